@@ -1,0 +1,77 @@
+#include "SavestateFixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+#include "savestate/PartyTable.h"
+
+namespace savestate::testing {
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "orvo3-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  // Reachable by the unprivileged user of Unprivileged.
+  std::filesystem::permissions(path_, std::filesystem::perms::all);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+Bytes RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::uniform_int_distribution<int> byte(0, 255);
+  Bytes bytes(size);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(generator));
+  return bytes;
+}
+
+void WriteFile(const std::string& fileName, const Bytes& bytes) {
+  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + fileName);
+}
+
+Bytes ReadFile(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + fileName);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void PutRecord(Bytes& bytes, int slot, const Record& record) {
+  const auto at = [&](SlotField field) { return static_cast<std::size_t>(Offset(Position(slot, field))); };
+  if (bytes.size() < at(SlotField::Experience) + 2) bytes.resize(at(SlotField::Experience) + 2);
+  const auto putWord = [&](SlotField field, std::uint16_t word) {
+    bytes[at(field)] = static_cast<std::uint8_t>(word & 0xFF);
+    bytes[at(field) + 1] = static_cast<std::uint8_t>(word >> 8);
+  };
+  bytes[at(SlotField::Person)] = record.person;
+  bytes[at(SlotField::Level)] = record.level;
+  putWord(SlotField::HP, record.hp);
+  putWord(SlotField::Ki, record.ki);
+  putWord(SlotField::Experience, record.experience);
+}
+
+Unprivileged::Unprivileged() {
+  constexpr uid_t nobody = 65534;
+  if (::geteuid() == 0) {
+    if (::setegid(nobody) != 0 || ::seteuid(nobody) != 0) throw std::runtime_error("seteuid failed");
+    dropped_ = true;
+  }
+}
+
+Unprivileged::~Unprivileged() {
+  if (dropped_) {
+    [[maybe_unused]] const int user = ::seteuid(0);
+    [[maybe_unused]] const int group = ::setegid(0);
+  }
+}
+
+}  // namespace savestate::testing
