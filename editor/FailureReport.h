@@ -1,0 +1,21 @@
+#pragma once
+// Tells the user that a command failed: a warning box naming the kind of failure and
+// its message (the file or the field and slot, and the system's reason).
+
+#include <QString>
+
+#include "savestate/Failure.h"
+
+class QWidget;
+
+namespace editor {
+
+inline const QString FailureTitle = QStringLiteral("Orvo 3 Editor");
+
+// "Overflow: The HP of slot P3, ..." and the like.
+QString FailureText(const savestate::Failure& failure);
+
+// Shows the warning box modally and returns when the user has closed it.
+void ReportFailure(QWidget* parent, const savestate::Failure& failure);
+
+}  // namespace editor

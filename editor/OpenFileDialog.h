@@ -1,0 +1,37 @@
+#pragma once
+// The open dialog `OSdlg`: asks for a savestate and keeps the path of the last file
+// chosen in it as FileName for as long as the window lives. A cancel changes nothing.
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace editor {
+
+inline const QString SavestateFilter = QStringLiteral("FCE Ultra Savestates (*.fc*)");
+
+class OpenFileDialog {
+public:
+  // Shows a dialog and returns the full path chosen, or nothing when the user cancels.
+  // `lastFileName` is the path chosen before, empty at first.
+  using Chooser = std::function<std::optional<QString>(QWidget* parent, const QString& lastFileName)>;
+
+  // Qt's own (non-native) file dialog, the same on every desktop: one filter, listing
+  // names that match it in either case, and a name that does not exist is accepted.
+  static std::optional<QString> ChooseWithFileDialog(QWidget* parent, const QString& lastFileName);
+
+  explicit OpenFileDialog(Chooser chooser = ChooseWithFileDialog) : chooser_(std::move(chooser)) {}
+
+  // Shows the dialog; keeps the chosen path as FileName. Returns false on a cancel.
+  bool ShowOpen(QWidget* parent);
+
+  const QString& FileName() const { return fileName_; }
+
+private:
+  Chooser chooser_;
+  QString fileName_;
+};
+
+}  // namespace editor

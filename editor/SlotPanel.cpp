@@ -1,0 +1,107 @@
+#include "editor/SlotPanel.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <array>
+
+#include "editor/LimitedLineEdit.h"
+#include "editor/Twips.h"
+
+namespace editor {
+namespace {
+
+using savestate::TextField;
+
+constexpr QRect PanelPlace = TwipsRect(240, 840, 2535, 1575);
+constexpr QRect PersonPlace = TwipsRect(840, 120, 1575, 330);
+
+struct LabelPlace {
+  const char* caption;
+  QRect place;
+};
+constexpr std::array<LabelPlace, 5> Labels{{
+    {"Person:", TwipsRect(120, 120, 555, 210)},
+    {"Level:", TwipsRect(120, 600, 435, 210)},
+    {"HP:", TwipsRect(1560, 600, 240, 210)},
+    {"Ki:", TwipsRect(120, 1080, 180, 210)},
+    {"Exp:", TwipsRect(1200, 1080, 315, 210)},
+}};
+
+struct FieldPlace {
+  TextField field;
+  LimitedLineEdit* SlotPanel::*member;
+  const char* control;
+  QRect place;
+  int typingLimit;  // 0: none
+};
+constexpr std::array<FieldPlace, 4> Fields{{
+    {TextField::Level, &SlotPanel::txtLevel, "txtLevel", TwipsRect(840, 600, 495, 315), 2},
+    {TextField::HP, &SlotPanel::txtHP, "txtHP", TwipsRect(1920, 600, 495, 315), 3},
+    {TextField::Ki, &SlotPanel::txtKi, "txtKi", TwipsRect(480, 1080, 495, 315), 3},
+    {TextField::Experience, &SlotPanel::txtExp, "txtExp", TwipsRect(1560, 1080, 855, 315), 0},
+}};
+
+// "P3 HP": which slot and which field, for screen readers and UI automation.
+QString AccessibleName(int slot, std::string_view field) {
+  return QString::fromStdString(savestate::SlotName(slot) + " " + std::string(field));
+}
+
+QComboBox* BuildPersonList(QWidget* panel, int slot) {
+  auto* list = new QComboBox(panel);
+  list->setObjectName(IndexedName("cboPerson", slot));
+  list->setAccessibleName(AccessibleName(slot, savestate::FieldName(savestate::SlotField::Person)));
+  list->setGeometry(PersonPlace);
+  for (std::string_view entry : savestate::PersonList) list->addItem(QString::fromUtf8(entry.data(), entry.size()));
+  list->setCurrentIndex(-1);
+  return list;
+}
+
+LimitedLineEdit* BuildField(QWidget* panel, int slot, const FieldPlace& field) {
+  auto* edit = new LimitedLineEdit(field.typingLimit, panel);
+  edit->setObjectName(IndexedName(field.control, slot));
+  edit->setAccessibleName(AccessibleName(slot, savestate::FieldName(field.field)));
+  edit->setGeometry(field.place);
+  return edit;
+}
+
+}  // namespace
+
+QString IndexedName(const char* control, int index) {
+  return QStringLiteral("%1(%2)").arg(QLatin1String(control)).arg(index);
+}
+
+LimitedLineEdit* SlotPanel::Field(TextField field) const {
+  for (const FieldPlace& place : Fields)
+    if (place.field == field) return this->*place.member;
+  return nullptr;
+}
+
+SlotPanel BuildSlotPanel(QWidget* clientArea, int slot) {
+  SlotPanel panel;
+  panel.picOptions = new QWidget(clientArea);
+  panel.picOptions->setObjectName(IndexedName("picOptions", slot));
+  panel.picOptions->setAccessibleName(QString::fromStdString(savestate::SlotName(slot)));
+  panel.picOptions->setGeometry(PanelPlace);
+  panel.picOptions->setFocusPolicy(Qt::TabFocus);
+
+  for (std::size_t i = 0; i < Labels.size(); ++i) {
+    auto* label = new QLabel(QString::fromLatin1(Labels[i].caption), panel.picOptions);
+    label->setObjectName(IndexedName("lblEditor", 5 * slot + static_cast<int>(i)));
+    label->setTextFormat(Qt::PlainText);
+    // Wide enough for the caption even where the font runs wider than Arial's metrics.
+    const QRect& place = Labels[i].place;
+    label->setGeometry(place.x(), place.y(), std::max(place.width(), label->sizeHint().width()), place.height());
+  }
+  panel.cboPerson = BuildPersonList(panel.picOptions, slot);
+  for (const FieldPlace& field : Fields) panel.*field.member = BuildField(panel.picOptions, slot, field);
+  return panel;
+}
+
+QList<QWidget*> KeyboardOrder(const SlotPanel& panel, int slot) {
+  QList<QWidget*> fields{panel.cboPerson, panel.txtLevel, panel.txtHP, panel.txtKi, panel.txtExp};
+  if (slot == 0) std::reverse(fields.begin(), fields.end());
+  fields.prepend(panel.picOptions);
+  return fields;
+}
+
+}  // namespace editor

@@ -1,0 +1,39 @@
+#pragma once
+// One slot panel `picOptions(k)` of the window: the person list and the four text
+// fields of party slot k, with their captions, at their places inside the panel.
+
+#include <QList>
+#include <QString>
+
+#include "savestate/PartyTable.h"
+
+class QComboBox;
+class QWidget;
+
+namespace editor {
+
+class LimitedLineEdit;
+
+// "txtHP(3)": a control's name with its index, the object name of every array element.
+QString IndexedName(const char* control, int index);
+
+struct SlotPanel {
+  QWidget* picOptions = nullptr;
+  QComboBox* cboPerson = nullptr;
+  LimitedLineEdit* txtLevel = nullptr;
+  LimitedLineEdit* txtHP = nullptr;
+  LimitedLineEdit* txtKi = nullptr;
+  LimitedLineEdit* txtExp = nullptr;
+
+  LimitedLineEdit* Field(savestate::TextField field) const;
+};
+
+// Builds panel `slot` (0..8) as a child of `clientArea`, with the labels
+// lblEditor(5k) to lblEditor(5k+4).
+SlotPanel BuildSlotPanel(QWidget* clientArea, int slot);
+
+// The order in which the Tab key visits the panel: the panel itself, then its fields;
+// panel 0 takes its fields from experience back to person, the others the other way.
+QList<QWidget*> KeyboardOrder(const SlotPanel& panel, int slot);
+
+}  // namespace editor

@@ -1,0 +1,181 @@
+#include "editor/frmEditor.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
+
+#include "editor/BusyCursor.h"
+#include "editor/FailureReport.h"
+#include "editor/LimitedLineEdit.h"
+#include "editor/LineEditText.h"
+#include "editor/SlotTabStrip.h"
+#include "editor/Twips.h"
+#include "savestate/Process.h"
+
+namespace editor {
+namespace {
+
+constexpr QSize ClientArea(Pixels(3015), Pixels(2655));
+constexpr QRect TabStripPlace = TwipsRect(120, 120, 2775, 2415);
+// A panel is shown at this left edge; a hidden one lies far outside the window.
+constexpr int ShownLeft = Pixels(240);
+constexpr int HiddenLeft = Pixels(-20000);
+constexpr int ExperienceMax = 65535;
+
+const QStringList AboutLines{
+    QStringLiteral("I will add more stuff later. This game is a bit"),
+    QStringLiteral("complicated. Get the Rom & Emulator from"),
+    QStringLiteral("my site, Quill_Harrow"),
+    QString(),
+    QStringLiteral("https://orvo3-editor.example.org"),
+    QStringLiteral("orvo3-editor@example.org"),
+};
+
+// Arial 8.25 pt; where Arial is missing the nearest sans-serif font stands in.
+QFont ClientFont() {
+  QFont font(QStringLiteral("Arial"));
+  font.setPointSizeF(8.25);
+  font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
+QAction* AddCommand(QWidget* menu, const char* name, const QString& caption) {
+  auto* action = new QAction(caption, menu);
+  action->setObjectName(QLatin1String(name));
+  menu->addAction(action);
+  return action;
+}
+
+}  // namespace
+
+frmEditor::frmEditor(OpenFileDialog::Chooser chooser) : OSdlg(std::move(chooser)) {
+  setObjectName(QStringLiteral("frmEditor"));
+  setWindowTitle(QStringLiteral("Orvo 3 Editor v1.0"));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/orvo3-editor.svg")));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+  BuildMenuBar();
+  setCentralWidget(BuildClientArea());
+  SetKeyboardOrder();
+  setFixedSize(ClientArea.width(), menuBar()->heightForWidth(ClientArea.width()) + ClientArea.height());
+  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
+
+  // Only the first slot's panel is in place and takes input from the start.
+  tbsOptions_Click();
+  tbsOptions->setFocus();
+}
+
+void frmEditor::BuildMenuBar() {
+  QMenuBar* bar = menuBar();
+  bar->setNativeMenuBar(false);  // part of the window on every desktop
+
+  QMenu* file = bar->addMenu(QStringLiteral("&File"));
+  file->setObjectName(QStringLiteral("mnuFile"));
+  QAction* load = AddCommand(file, "mnuFileLoad", QStringLiteral("&Load"));
+  load->setShortcut(QKeySequence::Open);
+  connect(load, &QAction::triggered, this, &frmEditor::mnuFileLoad_Click);
+  QAction* save = AddCommand(file, "mnuFileSave", QStringLiteral("&Save"));
+  save->setShortcut(QKeySequence::Save);
+  connect(save, &QAction::triggered, this, &frmEditor::mnuFileSave_Click);
+  file->addSeparator()->setObjectName(QStringLiteral("mnuFileSep2"));
+  connect(AddCommand(file, "mnuFileExit", QStringLiteral("&Exit")), &QAction::triggered, this,
+          &frmEditor::mnuFileExit_Click);
+
+  connect(AddCommand(bar, "mnuFileAbout", QStringLiteral("&About")), &QAction::triggered, this,
+          &frmEditor::mnuFileAbout_Click);
+}
+
+QWidget* frmEditor::BuildClientArea() {
+  auto* clientArea = new QWidget(this);
+  clientArea->setFont(ClientFont());
+  clientArea->setFixedSize(ClientArea);
+
+  tbsOptions = new SlotTabStrip(clientArea);
+  tbsOptions->setObjectName(QStringLiteral("tbsOptions"));
+  tbsOptions->setGeometry(TabStripPlace);
+  for (int slot = 0; slot < savestate::SlotCount; ++slot)
+    tbsOptions->addTab(QString::fromStdString(savestate::SlotName(slot)));
+  tbsOptions->installEventFilter(this);
+  connect(tbsOptions, &QTabBar::currentChanged, this, &frmEditor::tbsOptions_Click);
+
+  for (int slot = 0; slot < savestate::SlotCount; ++slot) {
+    picOptions[slot] = BuildSlotPanel(clientArea, slot);
+    connect(picOptions[slot].txtExp, &QLineEdit::textChanged, this, [this, slot] { txtExp_Change(slot); });
+  }
+  // Panel 0 lies in front of the other eight, and all of them in front of the tab strip.
+  for (int slot = savestate::SlotCount - 1; slot >= 0; --slot) picOptions[slot].picOptions->raise();
+  return clientArea;
+}
+
+void frmEditor::SetKeyboardOrder() {
+  QWidget* previous = tbsOptions;
+  for (int slot = 0; slot < savestate::SlotCount; ++slot)
+    for (QWidget* next : KeyboardOrder(picOptions[slot], slot)) {
+      setTabOrder(previous, next);
+      previous = next;
+    }
+}
+
+bool frmEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tbsOptions && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (tbsOptions_KeyDown(key->key(), key->modifiers())) return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void frmEditor::tbsOptions_Click() {
+  const int selected = tbsOptions->currentIndex() + 1;
+  for (int i = 0; i < tbsOptions->count(); ++i) {
+    QWidget* panel = picOptions[i].picOptions;
+    const bool chosen = selected == i + 1;
+    panel->move(chosen ? ShownLeft : HiddenLeft, panel->y());
+    panel->setEnabled(chosen);
+  }
+}
+
+bool frmEditor::tbsOptions_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
+  if (keyCode != Qt::Key_Tab || shift != Qt::ControlModifier) return false;
+  tbsOptions->setCurrentIndex((tbsOptions->currentIndex() + 1) % tbsOptions->count());
+  return true;
+}
+
+void frmEditor::txtExp_Change(int index) {
+  LineEditText experience(*picOptions[index].txtExp);
+  Process::ClampTextValue(experience, ExperienceMax);
+}
+
+void frmEditor::mnuFileLoad_Click() {
+  // A cancel leaves the panels and the file name as they are.
+  if (OSdlg.ShowOpen(this)) RunFileCommand(Process::LoadSavestate);
+}
+
+void frmEditor::mnuFileSave_Click() { RunFileCommand(Process::SaveSavestate); }
+
+void frmEditor::mnuFileExit_Click() {
+  close();
+  QCoreApplication::quit();
+}
+
+void frmEditor::mnuFileAbout_Click() {
+  QMessageBox::information(this, QStringLiteral("About Orvo 3 Editor"), AboutLines.join(QStringLiteral("\r\n")));
+}
+
+void frmEditor::RunFileCommand(FileCommand command) {
+  const std::string fileName = QFile::encodeName(OSdlg.FileName()).toStdString();
+  if (fileName.empty()) return;
+  try {
+    BusyCursor busy;
+    command(fileName, slotPanels_);
+  } catch (const savestate::Failure& failure) {
+    ReportFailure(this, failure);
+  }
+}
+
+}  // namespace editor

@@ -1,0 +1,56 @@
+#pragma once
+// The editor's one window: the tab strip tbsOptions over the nine slot panels, the menu
+// bar with Load, Save, Exit and About, and the open dialog OSdlg holding the file name.
+
+#include <QMainWindow>
+#include <array>
+#include <string>
+
+#include "editor/OpenFileDialog.h"
+#include "editor/SlotPanel.h"
+#include "editor/WidgetSlotPanels.h"
+
+class QTabBar;
+
+namespace editor {
+
+class frmEditor : public QMainWindow {
+  Q_OBJECT
+
+public:
+  // `chooser` shows the open dialog; tests hand in their own.
+  explicit frmEditor(OpenFileDialog::Chooser chooser = OpenFileDialog::ChooseWithFileDialog);
+
+  // The window's controls as the core's slot panels, for load and save.
+  savestate::SlotPanels& slotPanels() { return slotPanels_; }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  using FileCommand = void (*)(const std::string& fileName, savestate::SlotPanels& panels);
+
+  void BuildMenuBar();
+  QWidget* BuildClientArea();
+  void SetKeyboardOrder();
+
+  void tbsOptions_Click();
+  // True when the key was Ctrl+Tab and advanced the selected tab.
+  bool tbsOptions_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
+  void txtExp_Change(int index);
+  void mnuFileLoad_Click();
+  void mnuFileSave_Click();
+  void mnuFileExit_Click();
+  void mnuFileAbout_Click();
+
+  // Runs a load or save on the dialog's file name under the busy pointer; a failure is
+  // reported and the window goes on with the values it has.
+  void RunFileCommand(FileCommand command);
+
+  OpenFileDialog OSdlg;
+  QTabBar* tbsOptions = nullptr;
+  std::array<SlotPanel, savestate::SlotCount> picOptions;
+  WidgetSlotPanels slotPanels_{picOptions};
+};
+
+}  // namespace editor

@@ -1,0 +1,49 @@
+#include "EditorTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include "editor/SlotPanel.h"
+
+namespace editor::testing {
+
+MessageBoxCloser::MessageBoxCloser() {
+  connect(&poll_, &QTimer::timeout, this, &MessageBoxCloser::CloseActiveBox);
+  poll_.start(5);
+}
+
+void MessageBoxCloser::CloseActiveBox() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (box == nullptr || !box->isVisible()) return;
+  ShownBox shown{box->windowTitle(), box->text(), box->icon(), {}, QGuiApplication::overrideCursor() != nullptr};
+  for (QAbstractButton* button : box->buttons()) shown.buttons << button->text();
+  boxes_ << shown;
+  box->defaultButton()->click();
+}
+
+EditorUnderTest::EditorUnderTest() {
+  window.show();
+  if (!QTest::qWaitForWindowActive(&window)) qWarning("the editor window did not become active");
+}
+
+QTabBar* EditorUnderTest::tabStrip() const { return FindControl<QTabBar>(window, QStringLiteral("tbsOptions")); }
+
+QWidget* EditorUnderTest::panel(int slot) const { return FindControl<QWidget>(window, IndexedName("picOptions", slot)); }
+
+QComboBox* EditorUnderTest::personList(int slot) const {
+  return FindControl<QComboBox>(window, IndexedName("cboPerson", slot));
+}
+
+LimitedLineEdit* EditorUnderTest::field(const char* control, int slot) const {
+  return FindControl<LimitedLineEdit>(window, IndexedName(control, slot));
+}
+
+QAction* EditorUnderTest::action(const char* name) const {
+  return window.findChild<QAction*>(QLatin1String(name));
+}
+
+}  // namespace editor::testing

@@ -1,0 +1,94 @@
+#pragma once
+// Helpers shared by the window's tests: a stand-in for the open dialog, a closer for
+// the message boxes a command shows, and lookups of the window's controls by name.
+
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <deque>
+#include <optional>
+
+#include "editor/LimitedLineEdit.h"
+#include "editor/OpenFileDialog.h"
+#include "editor/frmEditor.h"
+
+class QComboBox;
+class QTabBar;
+
+namespace editor::testing {
+
+// Answers each showing of the open dialog with the next scripted path; nothing
+// scripted, or std::nullopt, is a cancel. Keeps the file name the dialog passed in.
+class ScriptedDialog {
+public:
+  void Answer(std::optional<QString> path) { answers_.push_back(std::move(path)); }
+  int shown() const { return shown_; }
+  const QString& lastFileNameSeen() const { return lastFileNameSeen_; }
+
+  OpenFileDialog::Chooser Chooser() {
+    return [this](QWidget*, const QString& lastFileName) {
+      ++shown_;
+      lastFileNameSeen_ = lastFileName;
+      if (answers_.empty()) return std::optional<QString>();
+      std::optional<QString> answer = answers_.front();
+      answers_.pop_front();
+      return answer;
+    };
+  }
+
+private:
+  std::deque<std::optional<QString>> answers_;
+  int shown_ = 0;
+  QString lastFileNameSeen_;
+};
+
+// What a message box showed, and whether the busy pointer was up meanwhile.
+struct ShownBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QStringList buttons;
+  bool busyPointer = false;
+};
+
+// While alive, closes every modal message box as soon as it shows, with its default
+// button, and keeps what each one showed.
+class MessageBoxCloser : public QObject {
+  Q_OBJECT
+
+public:
+  MessageBoxCloser();
+  const QList<ShownBox>& boxes() const { return boxes_; }
+
+private:
+  void CloseActiveBox();
+
+  QTimer poll_;
+  QList<ShownBox> boxes_;
+};
+
+// A window whose open dialog the test scripts, shown and active so that its shortcuts
+// and keyboard focus work as for the user.
+class EditorUnderTest {
+public:
+  EditorUnderTest();
+
+  ScriptedDialog dialog;
+  frmEditor window{dialog.Chooser()};
+
+  QTabBar* tabStrip() const;
+  QWidget* panel(int slot) const;
+  QComboBox* personList(int slot) const;
+  // "txtHP" and slot 3 give txtHP(3).
+  LimitedLineEdit* field(const char* control, int slot) const;
+  QAction* action(const char* name) const;
+};
+
+// The window's child with this object name, or a null pointer.
+template <typename Control>
+Control* FindControl(const QWidget& window, const QString& name) {
+  return window.findChild<Control*>(name);
+}
+
+}  // namespace editor::testing
