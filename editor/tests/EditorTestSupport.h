@@ -2,19 +2,20 @@
 // Helpers shared by the window's tests: a stand-in for the open dialog, a closer for
 // the message boxes a command shows, and lookups of the window's controls by name.
 
+#include <QApplication>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QObject>
 #include <QStringList>
+#include <QTabBar>
 #include <QTimer>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "editor/LimitedLineEdit.h"
 #include "editor/OpenFileDialog.h"
 #include "editor/frmEditor.h"
-
-class QComboBox;
-class QTabBar;
 
 namespace editor::testing {
 
@@ -67,6 +68,22 @@ private:
   QTimer poll_;
   QList<ShownBox> boxes_;
 };
+
+// Runs `drive` on the next modal dialog of type Dialog as soon as it shows, then closes
+// the dialog if `drive` left it open, so that a failed check cannot leave it waiting.
+template <typename Dialog>
+void DriveNextModal(std::function<void(Dialog&)> drive) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, drive = std::move(drive)] {
+    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    drive(*dialog);
+    if (dialog->isVisible()) dialog->reject();
+  });
+  poll->start(5);
+}
 
 // A window whose open dialog the test scripts, shown and active so that its shortcuts
 // and keyboard focus work as for the user.

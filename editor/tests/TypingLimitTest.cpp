@@ -1,0 +1,171 @@
+// The length limits of the fields bound what the user puts in, by any way, and never
+// the text that a load puts there.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QTabBar>
+#include <QTest>
+
+#include "EditorTestSupport.h"
+
+namespace editor::testing {
+// The ways text gets into a field from the user.
+enum class Way { Keys, PasteKey, PasteCommand, Drop, InputMethod };
+}  // namespace editor::testing
+Q_DECLARE_METATYPE(editor::testing::Way)
+
+namespace editor::testing {
+
+using savestate::TextField;
+
+class TypingLimitTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void limitBoundsEveryWayIn_data();
+  void limitBoundsEveryWayIn();
+  void editingALoadedLongText_data();
+  void editingALoadedLongText();
+  void undoBringsBackTheLoadedTextAndTheLimitHolds();
+  void refusedKeyKeepsTheUndoSteps();
+};
+
+void PutIn(LimitedLineEdit* edit, Way way, const QString& text) {
+  edit->setFocus();
+  edit->end(false);
+  switch (way) {
+    case Way::Keys:
+      QTest::keyClicks(edit, text);
+      break;
+    case Way::PasteKey:
+      QGuiApplication::clipboard()->setText(text);
+      QTest::keySequence(edit, QKeySequence::Paste);
+      break;
+    case Way::PasteCommand:  // what Paste of the field's context menu runs
+      QGuiApplication::clipboard()->setText(text);
+      edit->paste();
+      break;
+    case Way::Drop: {
+      QMimeData data;
+      data.setText(text);
+      QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(edit, &enter);
+      QDropEvent drop(QPointF(edit->width() - 2, edit->height() / 2.0), Qt::CopyAction, &data, Qt::LeftButton,
+                      Qt::NoModifier);
+      QApplication::sendEvent(edit, &drop);
+      break;
+    }
+    case Way::InputMethod: {
+      QInputMethodEvent commit;
+      commit.setCommitString(text);
+      QApplication::sendEvent(edit, &commit);
+      break;
+    }
+  }
+}
+
+void TypingLimitTest::limitBoundsEveryWayIn_data() {
+  QTest::addColumn<Way>("way");
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<QString>("loaded");
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<QString>("expected");
+
+  const std::pair<Way, const char*> ways[] = {{Way::Keys, "typed"},
+                                              {Way::PasteKey, "pasted with Ctrl+V"},
+                                              {Way::PasteCommand, "pasted from the menu"},
+                                              {Way::Drop, "dropped"},
+                                              {Way::InputMethod, "from an input method"}};
+  for (const auto& [way, how] : ways) {
+    QTest::addRow("HP, empty, %s", how) << way << "txtHP" << "" << "12345" << "123";
+    QTest::addRow("Ki, empty, %s", how) << way << "txtKi" << "" << "12345" << "123";
+    QTest::addRow("level holding one, %s", how) << way << "txtLevel" << "7" << "12345" << "71";
+    QTest::addRow("HP loaded long, %s", how) << way << "txtHP" << "65535" << "9" << "65535";
+    QTest::addRow("level loaded 255, %s", how) << way << "txtLevel" << "255" << "9" << "255";
+    QTest::addRow("experience, no limit, %s", how) << way << "txtExp" << "" << "abcdefghij" << "abcdefghij";
+  }
+}
+
+void TypingLimitTest::limitBoundsEveryWayIn() {
+  QFETCH(Way, way);
+  QFETCH(QString, control);
+  QFETCH(QString, loaded);
+  QFETCH(QString, input);
+  QFETCH(QString, expected);
+  EditorUnderTest editor;
+  LimitedLineEdit* edit = editor.field(qPrintable(control), 0);
+  edit->setProgramText(loaded);
+  QCOMPARE(edit->text(), loaded);
+
+  PutIn(edit, way, input);
+  QCOMPARE(edit->text(), expected);
+}
+
+void TypingLimitTest::editingALoadedLongText_data() {
+  QTest::addColumn<bool>("selectAll");
+  QTest::addColumn<int>("backspaces");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("expected");
+
+  QTest::newRow("deleting is free") << false << 1 << "" << "6553";
+  QTest::newRow("at three characters nothing goes in") << false << 2 << "9" << "655";
+  QTest::newRow("below three it takes up to three") << false << 3 << "98" << "659";
+  QTest::newRow("typing over the whole text") << true << 0 << "7" << "7";
+  QTest::newRow("typing over the whole text stops at three") << true << 0 << "12345" << "123";
+}
+
+void TypingLimitTest::editingALoadedLongText() {
+  QFETCH(bool, selectAll);
+  QFETCH(int, backspaces);
+  QFETCH(QString, typed);
+  QFETCH(QString, expected);
+  EditorUnderTest editor;
+  editor.window.slotPanels().SetText(4, TextField::HP, "65535");
+  LimitedLineEdit* edit = editor.field("txtHP", 4);
+  editor.tabStrip()->setCurrentIndex(4);
+  edit->setFocus();
+  edit->end(false);
+
+  if (selectAll) edit->selectAll();
+  for (int i = 0; i < backspaces; ++i) QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClicks(edit, typed);
+  QCOMPARE(edit->text(), expected);
+}
+
+void TypingLimitTest::undoBringsBackTheLoadedTextAndTheLimitHolds() {
+  EditorUnderTest editor;
+  editor.window.slotPanels().SetText(0, TextField::HP, "65535");
+  LimitedLineEdit* edit = editor.field("txtHP", 0);
+  edit->setFocus();
+  edit->end(false);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QCOMPARE(edit->text(), QStringLiteral("6553"));
+
+  QTest::keySequence(edit, QKeySequence::Undo);
+  QCOMPARE(edit->text(), QStringLiteral("65535"));
+  QTest::keySequence(edit, QKeySequence::Redo);
+  QCOMPARE(edit->text(), QStringLiteral("6553"));
+  QTest::keySequence(edit, QKeySequence::Undo);
+  QCOMPARE(edit->text(), QStringLiteral("65535"));
+  QTest::keyClicks(edit, "1");
+  QCOMPARE(edit->text(), QStringLiteral("65535"));
+}
+
+void TypingLimitTest::refusedKeyKeepsTheUndoSteps() {
+  EditorUnderTest editor;
+  LimitedLineEdit* edit = editor.field("txtLevel", 0);
+  edit->setFocus();
+  QTest::keyClicks(edit, "12");
+  QTest::keyClick(edit, Qt::Key_3);
+  QCOMPARE(edit->text(), QStringLiteral("12"));
+  QVERIFY(edit->isUndoAvailable());
+  QTest::keySequence(edit, QKeySequence::Undo);
+  QVERIFY(edit->text().size() < 2);
+}
+
+}  // namespace editor::testing
+
+QTEST_MAIN(editor::testing::TypingLimitTest)
+#include "TypingLimitTest.moc"
