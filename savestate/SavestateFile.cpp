@@ -20,9 +20,15 @@ int OpenDescriptor(const char* name, int access) {
   return descriptor;
 }
 
-bool IsRegularFile(int descriptor) {
-  struct stat status {};
-  return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+// The type of the file `path` names relative to `at` (with AT_EMPTY_PATH: of `at` itself),
+// or 0 when it cannot be asked. Only the type is asked for: asking for the timestamps as well
+// (stat, fstat) makes the kernel stamp the next write with a fine-grained time, which costs
+// each write of a save an inode update.
+mode_t FileType(int at, const char* path, int flags) {
+  struct statx status {};
+  if (::statx(at, path, flags, STATX_TYPE, &status) != 0 || !(status.stx_mask & STATX_TYPE))
+    return 0;
+  return status.stx_mode & S_IFMT;
 }
 
 Failure NotARegularFile(const std::string& fileName) {
@@ -34,16 +40,15 @@ Failure NotARegularFile(const std::string& fileName) {
 SavestateFile::SavestateFile(const std::string& fileName, OpenMode mode) : fileName_(fileName) {
   // Something that exists and is not a regular file is not opened at all: opening a
   // device can have effects of its own.
-  struct stat status {};
-  if (::stat(fileName.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-    throw NotARegularFile(fileName_);
+  const mode_t type = FileType(AT_FDCWD, fileName.c_str(), 0);
+  if (type != 0 && type != S_IFREG) throw NotARegularFile(fileName_);
 
   descriptor_ = OpenDescriptor(fileName.c_str(), O_RDWR | O_CREAT);
   if (descriptor_ < 0 && mode == OpenMode::ReadWriteOrRead && (errno == EACCES || errno == EROFS))
     descriptor_ = OpenDescriptor(fileName.c_str(), O_RDONLY);
   if (descriptor_ < 0) throw FileFailure("open", fileName_, errno);
   // The name may have been swapped for something else since the check above.
-  if (!IsRegularFile(descriptor_)) {
+  if (FileType(descriptor_, "", AT_EMPTY_PATH) != S_IFREG) {
     ::close(descriptor_);
     descriptor_ = -1;
     throw NotARegularFile(fileName_);
