@@ -1,0 +1,188 @@
+// Load, save, edit and save again on arbitrary file contents with in-memory slot panels.
+//
+// Input: byte 0 is the number of edits (mod 16); each edit is a slot byte, a kind byte and,
+// for a person, a code byte or, for a text, a length byte and that many bytes of text. The
+// rest of the input is the savestate file.
+//
+// Properties: a save without edits leaves every byte as it was (a file shorter than the
+// table only grows, with zeros); after edits a save either fails with an overflow and
+// writes nothing, or writes each field as its checked value and no byte outside the 45
+// fields; the panels then show what a fresh load shows, and saving again changes nothing.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "savestate/MemorySlotPanels.h"
+#include "savestate/Process.h"
+#include "savestate/TextValue.h"
+
+namespace {
+
+using namespace savestate;
+using fuzz::Require;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t TableEnd = TableLastPosition;  // the least size a saved file has
+
+// The one file every input is written to, in a folder removed at exit.
+const std::string& SavestatePath() {
+  static const std::string path = [] {
+    std::string folder = (std::filesystem::temp_directory_path() / "orvo3-fuzz-XXXXXX").string();
+    Require(::mkdtemp(folder.data()) != nullptr, "cannot make a temporary folder");
+    static const std::string removeAtExit = folder;
+    std::atexit([] { std::filesystem::remove_all(removeAtExit); });
+    return folder + "/state.fc0";
+  }();
+  return path;
+}
+
+void WriteFile(const Bytes& bytes) {
+  const int descriptor = ::open(SavestatePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  Require(descriptor >= 0 && ::write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+              ::close(descriptor) == 0,
+          "cannot write the savestate");
+}
+
+Bytes ReadFile() {
+  const auto size = std::filesystem::file_size(SavestatePath());
+  Bytes bytes(size);
+  const int descriptor = ::open(SavestatePath().c_str(), O_RDONLY | O_CLOEXEC);
+  Require(descriptor >= 0 && ::read(descriptor, bytes.data(), size) == static_cast<ssize_t>(size) &&
+              ::close(descriptor) == 0,
+          "cannot read the savestate");
+  return bytes;
+}
+
+// Reads the edit script at the front of the input.
+class Input {
+public:
+  explicit Input(std::span<const std::uint8_t> data) : data_(data) {}
+  bool Empty() const { return data_.empty(); }
+  std::uint8_t Byte() {
+    if (data_.empty()) return 0;
+    const std::uint8_t byte = data_.front();
+    data_ = data_.subspan(1);
+    return byte;
+  }
+  std::string Text(std::size_t length) {
+    length = std::min(length, data_.size());
+    std::string text(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(length));
+    data_ = data_.subspan(length);
+    return text;
+  }
+  Bytes Rest() const { return Bytes(data_.begin(), data_.end()); }
+
+private:
+  std::span<const std::uint8_t> data_;
+};
+
+// Every value the panels hold, person texts first.
+std::vector<std::string> Snapshot(const SlotPanels& panels) {
+  std::vector<std::string> values;
+  for (int slot = 0; slot < SlotCount; ++slot) {
+    values.push_back(panels.PersonText(slot));
+    for (TextField field : TextFields) values.push_back(panels.Text(slot, field));
+  }
+  return values;
+}
+
+void ApplyEdits(Input& input, int count, MemorySlotPanels& panels) {
+  for (int edit = 0; edit < count && !input.Empty(); ++edit) {
+    const int slot = input.Byte() % SlotCount;
+    const int kind = input.Byte() % (2 + static_cast<int>(TextFields.size()));
+    if (kind == 0) {
+      const int code = input.Byte() % (PersonCount + 1);
+      const std::string before = panels.PersonText(slot);
+      try {
+        panels.SelectPerson(slot, code);
+        Require(code < PersonCount, "a code with no entry is selected");
+      } catch (const Failure& failure) {
+        Require(code >= PersonCount && failure.kind() == FailureKind::InvalidSelection,
+                "a person selection fails wrongly");
+        Require(panels.PersonText(slot) == before, "a failed selection changes the selection");
+      }
+    } else if (kind == 1) {
+      panels.ClearPerson(slot);
+    } else {
+      const TextField field = TextFields[kind - 2];
+      panels.SetText(slot, field, input.Text(input.Byte() % 16));
+    }
+  }
+}
+
+std::size_t At(int slot, SlotField field) { return static_cast<std::size_t>(Offset(Position(slot, field))); }
+
+// Checks the fields a successful save wrote, and clears them in both copies so that what
+// is left can be compared whole.
+void CheckAndClearFields(const SlotPanels& edited, Bytes& saved, Bytes& before) {
+  for (int slot = 0; slot < SlotCount; ++slot) {
+    const std::size_t person = At(slot, SlotField::Person);
+    const std::string personText = edited.PersonText(slot);
+    const int expectedPerson = personText.empty() ? before[person] : std::stoi(personText.substr(0, 2));
+    Require(saved[person] == expectedPerson, "a person byte is wrong");
+    Require(saved[At(slot, SlotField::Level)] == RoundToByte(ReadNumber(edited.Text(slot, TextField::Level))),
+            "a level byte is wrong");
+    for (TextField field : WordFields) {
+      const std::size_t low = At(slot, AsSlotField(field));
+      const auto bytes = SplitWord(ReadNumber(edited.Text(slot, field)));
+      Require(bytes && saved[low] == bytes->low && saved[low + 1] == bytes->high, "a word is wrong");
+      saved[low] = saved[low + 1] = before[low] = before[low + 1] = 0;
+    }
+    saved[person] = before[person] = 0;
+    saved[At(slot, SlotField::Level)] = before[At(slot, SlotField::Level)] = 0;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input input({data, size});
+  const int editCount = input.Byte() % 16;
+  Input edits = input;
+  // The file is what follows the edit script: skip over it once with throw-away panels.
+  MemorySlotPanels scratch;
+  ApplyEdits(input, editCount, scratch);
+  const Bytes original = input.Rest();
+  WriteFile(original);
+
+  MemorySlotPanels panels;
+  Process::LoadSavestate(SavestatePath(), panels);
+  Process::SaveSavestate(SavestatePath(), panels);
+  Bytes expected = original;
+  if (expected.size() < TableEnd) expected.resize(TableEnd, 0);
+  Bytes before = ReadFile();
+  Require(before == expected, "a save without edits changes the file");
+
+  ApplyEdits(edits, editCount, panels);
+  const std::vector<std::string> edited = Snapshot(panels);
+  MemorySlotPanels editedPanels = panels;
+  try {
+    Process::SaveSavestate(SavestatePath(), panels);
+  } catch (const Failure& failure) {
+    Require(failure.kind() == FailureKind::Overflow, "a save of edited values fails other than by overflow");
+    Require(std::string(failure.what()).find("slot P") != std::string::npos, "an overflow names no slot");
+    Require(ReadFile() == before, "a failed save writes");
+    Require(Snapshot(panels) == edited, "a failed save changes the panels");
+    return 0;
+  }
+
+  Bytes saved = ReadFile();
+  Require(saved.size() == before.size(), "a save changes the file's size");
+  MemorySlotPanels reloaded;
+  Process::LoadSavestate(SavestatePath(), reloaded);
+  Require(Snapshot(panels) == Snapshot(reloaded), "after a save the panels show other than the file");
+  Process::SaveSavestate(SavestatePath(), panels);
+  Require(ReadFile() == saved, "saving again changes the file");
+
+  CheckAndClearFields(editedPanels, saved, before);
+  Require(saved == before, "a save writes outside the 45 fields");
+  return 0;
+}

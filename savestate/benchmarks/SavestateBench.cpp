@@ -1,0 +1,125 @@
+// Times LoadSavestate and SaveSavestate against their raw-call baselines on a 2 KiB and a
+// 1 GiB sparse file, checks that a load reads only the party table, and prints the ratios.
+// Extra arguments go to Google Benchmark (e.g. --benchmark_repetitions=30).
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BenchFiles.h"
+#include "RatioTable.h"
+#include "RawBaseline.h"
+#include "savestate/MemorySlotPanels.h"
+#include "savestate/Process.h"
+
+namespace bench {
+namespace {
+
+// Keeps the median real time, in microseconds, of every benchmark run with repetitions.
+class MedianCollector : public benchmark::BenchmarkReporter {
+public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        medians_[run.run_name.str()] = run.GetAdjustedRealTime();
+  }
+  bool Has(const std::string& name) const { return medians_.count(name) != 0; }
+  // A row comparing two benchmarks; none when either did not run (--benchmark_filter).
+  std::optional<RatioRow> Row(const std::string& measure, const std::string& name,
+                              const std::string& baseline, double target) const {
+    if (!medians_.count(name) || !medians_.count(baseline)) return std::nullopt;
+    return RatioRow{measure, medians_.at(name), medians_.at(baseline), "us", target};
+  }
+
+private:
+  std::map<std::string, double> medians_;
+};
+
+void Register(const std::string& name, std::function<void()> work) {
+  benchmark::RegisterBenchmark(name.c_str(), [work](benchmark::State& state) {
+    for (auto _ : state) work();
+  })->Unit(benchmark::kMicrosecond);
+}
+
+std::string LoadName(const BenchFile& file) { return "LoadSavestate, " + file.label; }
+std::string SaveName(const BenchFile& file) { return "SaveSavestate, " + file.label; }
+std::string Baseline(const std::string& name) { return name + " baseline"; }
+
+void RegisterFor(const BenchFile& file, savestate::MemorySlotPanels& panels) {
+  Register(LoadName(file), [&] { Process::LoadSavestate(file.path, panels); });
+  Register(Baseline(LoadName(file)), [&] {
+    Table table;
+    RawLoad(file.path.c_str(), table);
+    benchmark::DoNotOptimize(table);
+  });
+  Register(SaveName(file), [&] { Process::SaveSavestate(file.path, panels); });
+  Register(Baseline(SaveName(file)), [&] { RawSave(file.path.c_str(), PartyBytes()); });
+}
+
+// Bytes this process has read through read-like system calls so far.
+double BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  double value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+// Bytes that `work` reads, without what reading the counter itself reads.
+double BytesReadBy(const std::function<void()>& work) {
+  const double first = BytesReadSoFar();
+  const double before = BytesReadSoFar();
+  const double idle = before - first;
+  work();
+  return BytesReadSoFar() - before - idle;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  using namespace bench;
+  std::vector<char*> args{argv[0]};
+  std::string defaults[] = {"--benchmark_repetitions=15", "--benchmark_min_time=0.05",
+                            "--benchmark_enable_random_interleaving=true"};
+  for (std::string& flag : defaults) args.push_back(flag.data());
+  args.insert(args.end(), argv + 1, argv + argc);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+
+  const BenchFiles files;
+  // One set of panels per file, loaded first, so that each save writes the values it read.
+  savestate::MemorySlotPanels smallPanels, sparsePanels;
+  Process::LoadSavestate(files.Small().path, smallPanels);
+  Process::LoadSavestate(files.Sparse().path, sparsePanels);
+  RegisterFor(files.Small(), smallPanels);
+  RegisterFor(files.Sparse(), sparsePanels);
+
+  MedianCollector medians;
+  benchmark::RunSpecifiedBenchmarks(&medians);
+  benchmark::Shutdown();
+
+  std::vector<std::optional<RatioRow>> rows;
+  for (const BenchFile* file : {&files.Small(), &files.Sparse()})
+    for (const std::string& name : {LoadName(*file), SaveName(*file)})
+      rows.push_back(medians.Row(name, name, Baseline(name), 1.5));
+  for (const auto& name : {LoadName, SaveName})
+    rows.push_back(medians.Row(name(files.Sparse()) + " / " + files.Small().label, name(files.Sparse()),
+                               name(files.Small()), 1.1));
+  savestate::MemorySlotPanels panels;
+  rows.push_back(RatioRow{"Bytes read by a load, " + files.Sparse().label,
+                          BytesReadBy([&] { Process::LoadSavestate(files.Sparse().path, panels); }),
+                          savestate::TableSpan, "B", 1.0});
+
+  bool met = true;
+  for (const auto& row : rows)
+    if (row) met = PrintRow(*row) && met;
+  return met ? TargetsMet : TargetMissed;
+}
