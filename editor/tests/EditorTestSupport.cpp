@@ -11,6 +11,18 @@
 
 namespace editor::testing {
 
+OpenFileDialog::Chooser ScriptedDialog::Chooser() {
+  return [this](QWidget*, const QString& lastFileName) -> std::optional<QString> {
+    ++shown_;
+    lastFileNameSeen_ = lastFileName;
+    if (answers_.empty()) return std::nullopt;
+    const QString answer = answers_.front();
+    answers_.pop_front();
+    if (answer.isNull()) return std::nullopt;
+    return answer;
+  };
+}
+
 MessageBoxCloser::MessageBoxCloser() {
   connect(&poll_, &QTimer::timeout, this, &MessageBoxCloser::CloseActiveBox);
   poll_.start(5);

@@ -23,23 +23,14 @@ namespace editor::testing {
 // scripted, or std::nullopt, is a cancel. Keeps the file name the dialog passed in.
 class ScriptedDialog {
 public:
-  void Answer(std::optional<QString> path) { answers_.push_back(std::move(path)); }
+  void Answer(const std::optional<QString>& path) { answers_.push_back(path.value_or(QString())); }
   int shown() const { return shown_; }
   const QString& lastFileNameSeen() const { return lastFileNameSeen_; }
 
-  OpenFileDialog::Chooser Chooser() {
-    return [this](QWidget*, const QString& lastFileName) {
-      ++shown_;
-      lastFileNameSeen_ = lastFileName;
-      if (answers_.empty()) return std::optional<QString>();
-      std::optional<QString> answer = answers_.front();
-      answers_.pop_front();
-      return answer;
-    };
-  }
+  OpenFileDialog::Chooser Chooser();
 
 private:
-  std::deque<std::optional<QString>> answers_;
+  std::deque<QString> answers_;  // a null text stands for a cancel
   int shown_ = 0;
   QString lastFileNameSeen_;
 };

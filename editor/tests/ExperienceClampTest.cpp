@@ -15,52 +15,41 @@ class ExperienceClampTest : public QObject {
   Q_OBJECT
 
 private slots:
-  void typedTextIsClamped_data();
-  void typedTextIsClamped();
-  void pastedTextIsClampedWithoutFailure_data();
-  void pastedTextIsClampedWithoutFailure();
+  void textPutInIsClampedWithoutFailure_data();
+  void textPutInIsClampedWithoutFailure();
   void textSetByTheProgramIsClampedInItsOwnSlot();
 };
 
-void ExperienceClampTest::typedTextIsClamped_data() {
-  QTest::addColumn<QString>("typed");
+void ExperienceClampTest::textPutInIsClampedWithoutFailure_data() {
+  QTest::addColumn<bool>("pasted");  // else typed key by key
+  QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("shown");
-  QTest::newRow("above the top") << "70000" << "65535";
-  QTest::newRow("negative") << "-1" << "0";
-  QTest::newRow("no number") << "abc" << "abc";
-  QTest::newRow("exponent") << "1e5" << "65535";
-  QTest::newRow("the top itself") << "65535" << "65535";
-  QTest::newRow("in range") << "300" << "300";
+  QTest::newRow("typed above the top") << false << "70000" << "65535";
+  QTest::newRow("typed negative") << false << "-1" << "0";
+  QTest::newRow("typed without a number") << false << "abc" << "abc";
+  QTest::newRow("typed with an exponent") << false << "1e5" << "65535";
+  QTest::newRow("typed, the top itself") << false << "65535" << "65535";
+  QTest::newRow("typed in range") << false << "300" << "300";
+  QTest::newRow("pasted beyond a double") << true << "1e400" << "65535";
+  QTest::newRow("pasted below a double") << true << "-1e400" << "0";
+  QTest::newRow("pasted hexadecimal beyond 32 bits") << true << "&H123456789" << "65535";
+  QTest::newRow("pasted hexadecimal -1") << true << "&HFFFF" << "0";
 }
 
-void ExperienceClampTest::typedTextIsClamped() {
-  QFETCH(QString, typed);
-  QFETCH(QString, shown);
-  EditorUnderTest editor;
-  LimitedLineEdit* experience = editor.field("txtExp", 0);
-  experience->setFocus();
-  QTest::keyClicks(experience, typed);
-  QCOMPARE(experience->text(), shown);
-}
-
-void ExperienceClampTest::pastedTextIsClampedWithoutFailure_data() {
-  QTest::addColumn<QString>("pasted");
-  QTest::addColumn<QString>("shown");
-  QTest::newRow("beyond a double") << "1e400" << "65535";
-  QTest::newRow("below a double") << "-1e400" << "0";
-  QTest::newRow("hexadecimal beyond 32 bits") << "&H123456789" << "65535";
-  QTest::newRow("hexadecimal -1") << "&HFFFF" << "0";
-}
-
-void ExperienceClampTest::pastedTextIsClampedWithoutFailure() {
-  QFETCH(QString, pasted);
+void ExperienceClampTest::textPutInIsClampedWithoutFailure() {
+  QFETCH(bool, pasted);
+  QFETCH(QString, text);
   QFETCH(QString, shown);
   EditorUnderTest editor;
   MessageBoxCloser boxes;
   LimitedLineEdit* experience = editor.field("txtExp", 0);
   experience->setFocus();
-  QGuiApplication::clipboard()->setText(pasted);
-  QTest::keySequence(experience, QKeySequence::Paste);
+  if (pasted) {
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keySequence(experience, QKeySequence::Paste);
+  } else {
+    QTest::keyClicks(experience, text);
+  }
   QCOMPARE(experience->text(), shown);
   QVERIFY(boxes.boxes().isEmpty());
 }

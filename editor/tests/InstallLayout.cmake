@@ -1,0 +1,20 @@
+# Installs the build into a fresh folder and checks that the program, its desktop entry
+# and its icon land where desktops look for them.
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+foreach(path bin/orvo3-editor share/applications/orvo3-editor.desktop
+             share/icons/hicolor/scalable/apps/orvo3-editor.svg)
+  if(NOT EXISTS ${PREFIX}/${path})
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+file(STRINGS ${PREFIX}/share/applications/orvo3-editor.desktop entry)
+foreach(line "Exec=orvo3-editor" "Icon=orvo3-editor" "Type=Application")
+  if(NOT line IN_LIST entry)
+    message(FATAL_ERROR "the desktop entry lacks ${line}")
+  endif()
+endforeach()

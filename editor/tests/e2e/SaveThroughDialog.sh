@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The real program under Xvfb, driven by real key and mouse events: Ctrl+O, a path typed
+# into the open dialog, a click on tab P2 and into its HP field, typing, Ctrl+S; then the
+# file must hold the new HP and every other byte as it was. Exit from the menu ends it.
+#   SaveThroughDialog.sh EDITOR EXAMPLE_SAVESTATE
+set -euo pipefail
+editor=$1
+example=$2
+source "$(dirname "$0")/x-session.bash"
+
+work=$(mktemp -d)
+trap 'stop_x_session; rm -rf "$work"' EXIT
+cp "$example" "$work/party.fc0"
+cp "$example" "$work/expected.fc0"
+# HP of slot P2 (1-based position 879) becomes 300: bytes 0x2C 0x01, low byte first.
+printf '\x2c\x01' | dd of="$work/expected.fc0" bs=1 seek=878 conv=notrunc status=none
+
+start_x_server
+start_editor "$editor"
+load_through_dialog "$work/party.fc0"
+
+top=$(menu_bar_height)
+click_at 38 $((top + 20))    # tab P2, the second of nine tabs 20 pixels wide at 8,8
+click_at 160 $((top + 106))  # txtHP(1): panel at 16,56, field at 128,40, 33 x 21
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 10 "300"
+xdotool key --clearmodifiers ctrl+s
+
+deadline=$((SECONDS + wait_seconds))
+until cmp -s "$work/party.fc0" "$work/expected.fc0"; do
+  if ((SECONDS > deadline)); then
+    echo "the saved file is not as expected:" >&2
+    cmp -l "$work/party.fc0" "$work/expected.fc0" | head >&2 || true
+    exit 1
+  fi
+  sleep 0.1
+done
+
+# File > Exit from the keyboard ends the program.
+xdotool key --clearmodifiers alt+f
+xdotool key e
+for _ in $(seq 1 $((wait_seconds * 10))); do
+  kill -0 "$editor_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$editor_pid" 2>/dev/null; then
+  echo "File > Exit did not end the program" >&2
+  exit 1
+fi
+wait "$editor_pid"
+editor_pid=
+echo "1 passed, 0 failed"

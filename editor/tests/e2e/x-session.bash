@@ -1,0 +1,89 @@
+# Runs the editor in a private X server and drives it with real key and mouse events.
+# Sourced by the end-to-end test and by scripts/screenshot. Every wait is bounded.
+# shellcheck shell=bash
+
+wait_seconds=${wait_seconds:-20}
+xvfb_pid=
+editor_pid=
+editor_window=
+
+# Starts Xvfb on a display no other server uses and exports DISPLAY.
+start_x_server() {
+  local display_file
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$display_file" 2>/dev/null &
+  xvfb_pid=$!
+  local deadline=$((SECONDS + wait_seconds))
+  until [[ -s $display_file ]]; do
+    if ! kill -0 "$xvfb_pid" 2>/dev/null || ((SECONDS > deadline)); then
+      echo "Xvfb did not start" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+  export DISPLAY=":$(head -n 1 "$display_file")"
+  rm -f "$display_file"
+}
+
+# Ends the editor and the X server if they still run.
+stop_x_session() {
+  if [[ -n $editor_pid ]]; then kill "$editor_pid" 2>/dev/null || true; fi
+  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+}
+
+# Prints the id of the visible window whose title is exactly $1, waiting for it.
+wait_for_window() {
+  timeout "$wait_seconds" xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
+}
+
+# Waits until no visible window has the title $1; fails after $2 seconds.
+wait_until_gone() {
+  local deadline=$((SECONDS + $2))
+  while xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
+    ((SECONDS <= deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# Starts the editor $1 (any further arguments go before it, e.g. env settings) and waits
+# for its window.
+start_editor() {
+  local program=$1
+  shift
+  env QT_QPA_PLATFORM=xcb "$@" "$program" &
+  editor_pid=$!
+  editor_window=$(wait_for_window "Orvo 3 Editor v1.0")
+  [[ -n $editor_window ]] || { echo "the editor's window did not show" >&2; return 1; }
+  timeout "$wait_seconds" xdotool windowfocus --sync "$editor_window"
+}
+
+# File > Load by Ctrl+O: types the path $1 into the open dialog and confirms it.
+load_through_dialog() {
+  xdotool key --clearmodifiers ctrl+o
+  local dialog
+  dialog=$(wait_for_window "Open")
+  [[ -n $dialog ]] || { echo "the open dialog did not show" >&2; return 1; }
+  timeout "$wait_seconds" xdotool windowfocus --sync "$dialog"
+  xdotool type --delay 10 "$1"
+  # The first Return may only close the list of the path completer.
+  local attempt
+  for attempt in 1 2 3; do
+    xdotool key Return
+    if wait_until_gone "Open" 3; then return 0; fi
+  done
+  echo "the open dialog did not close" >&2
+  return 1
+}
+
+# Clicks the editor's window at $1,$2 (pixels from its top left corner, menu bar included).
+click_at() {
+  xdotool mousemove --window "$editor_window" "$1" "$2" click 1
+}
+
+# The height of the menu bar: the window less its client area of 177 pixels.
+menu_bar_height() {
+  local height
+  height=$(xdotool getwindowgeometry --shell "$editor_window" | sed -n 's/^HEIGHT=//p')
+  echo $((height - 177))
+}
