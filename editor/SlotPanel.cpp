@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <algorithm>
 #include <array>
 
 #include "editor/LimitedLineEdit.h"

@@ -3,6 +3,7 @@
 #include <QProxyStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
+#include <algorithm>
 
 namespace editor {
 namespace {
@@ -32,12 +33,11 @@ QSize SlotTabStrip::tabSizeHint(int index) const {
 }
 
 void SlotTabStrip::paintEvent(QPaintEvent* event) {
-  const int tabHeight = tabRect(0).height();
   DrawPane(rect());
   QTabBar::paintEvent(event);
   // The style lets the chosen tab reach down into the pane, which in a tab widget would
   // lie outside the tab bar; the pane is drawn again over that part.
-  DrawPane(rect().adjusted(0, tabHeight, 0, 0));
+  DrawPane(rect().adjusted(0, tabRect(0).height(), 0, 0));
 }
 
 void SlotTabStrip::DrawPane(const QRect& clip) {
