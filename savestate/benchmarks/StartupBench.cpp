@@ -1,6 +1,8 @@
-// Compares a program's start-up with a baseline program's: the time from spawning it until
-// it exits on its own right after its first paint, and its peak resident memory. The two
-// run alternately, many times; the table shows the medians.
+// Compares a program's start-up with a baseline program's: the time from spawning it to its
+// first painted window, and its peak resident memory by then. Each program reports both
+// itself, as the line "first-paint <wall clock, ns since the epoch> <peak RSS, KiB>" on
+// its standard output, and quits. The two run alternately, many times; the table shows
+// the medians.
 //
 //   startup_bench [--runs N] PROGRAM [ARGS...] -- BASELINE [ARGS...]
 
@@ -8,8 +10,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,32 +41,55 @@ struct Command {
   std::vector<Sample> samples;
 };
 
-// Runs the command once and waits for it to exit, which must be with status 0.
+long long WallClockNanoseconds() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+}
+
+// Everything the child writes to its standard output until it closes it, or until the
+// time-out, after which the child is killed: a program that never quits must not hang
+// the benchmark.
+std::string OutputUntilExit(int output, pid_t child) {
+  std::string text;
+  pollfd readable{output, POLLIN, 0};
+  char buffer[4096];
+  while (::poll(&readable, 1, RunTimeoutMilliseconds) == 1) {
+    const ssize_t n = ::read(output, buffer, sizeof buffer);
+    if (n <= 0) return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::kill(child, SIGKILL);
+  return text;
+}
+
+// Runs the command once; it must report its first paint and exit with status 0.
 Sample RunOnce(const Command& command) {
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
 
-  const auto start = std::chrono::steady_clock::now();
+  const long long start = WallClockNanoseconds();
   pid_t child = 0;
   const int error = posix_spawnp(&child, command.argv[0], &actions, nullptr, command.argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error(std::string("cannot start ") + command.argv[0]);
-
-  // A program that never quits on its own must not hang the benchmark.
-  const int exited = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-  pollfd wait{exited, POLLIN, 0};
-  if (exited < 0 || ::poll(&wait, 1, RunTimeoutMilliseconds) != 1) ::kill(child, SIGKILL);
+  ::close(pipeEnds[1]);
+  if (error != 0) {
+    ::close(pipeEnds[0]);
+    throw std::runtime_error(std::string("cannot start ") + command.argv[0]);
+  }
+  const std::string output = OutputUntilExit(pipeEnds[0], child);
+  ::close(pipeEnds[0]);
   int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  const auto end = std::chrono::steady_clock::now();
-  if (exited >= 0) ::close(exited);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error(std::string(command.argv[0]) + " did not exit cleanly by itself");
+  ::waitpid(child, &status, 0);
 
-  return {std::chrono::duration<double, std::milli>(end - start).count(),
-          static_cast<double>(usage.ru_maxrss) / 1024.0};
+  std::istringstream report(output.substr(std::min(output.find("first-paint "), output.size())));
+  std::string tag;
+  long long painted = 0, peakKibibytes = 0;
+  if (!(report >> tag >> painted >> peakKibibytes) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error(std::string(command.argv[0]) + " did not report its first paint and exit");
+  return {static_cast<double>(painted - start) / 1e6, static_cast<double>(peakKibibytes) / 1024.0};
 }
 
 double Median(std::vector<double> values) {
