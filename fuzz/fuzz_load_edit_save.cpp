@@ -162,15 +162,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(before == expected, "a save without edits changes the file");
 
   ApplyEdits(edits, editCount, panels);
-  const std::vector<std::string> edited = Snapshot(panels);
-  MemorySlotPanels editedPanels = panels;
+  const MemorySlotPanels edited = panels;
   try {
     Process::SaveSavestate(SavestatePath(), panels);
   } catch (const Failure& failure) {
     Require(failure.kind() == FailureKind::Overflow, "a save of edited values fails other than by overflow");
     Require(std::string(failure.what()).find("slot P") != std::string::npos, "an overflow names no slot");
     Require(ReadFile() == before, "a failed save writes");
-    Require(Snapshot(panels) == edited, "a failed save changes the panels");
+    Require(Snapshot(panels) == Snapshot(edited), "a failed save changes the panels");
     return 0;
   }
 
@@ -182,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Process::SaveSavestate(SavestatePath(), panels);
   Require(ReadFile() == saved, "saving again changes the file");
 
-  CheckAndClearFields(editedPanels, saved, before);
+  CheckAndClearFields(edited, saved, before);
   Require(saved == before, "a save writes outside the 45 fields");
   return 0;
 }
