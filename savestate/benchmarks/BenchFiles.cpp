@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
 #include <system_error>
 
 namespace bench {
@@ -51,19 +49,10 @@ const Table& PartyBytes() {
   return party;
 }
 
-BenchFiles::BenchFiles() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orvo3-bench-XXXXXX").string();
-  Check(::mkdtemp(pattern.data()) != nullptr, "mkdtemp " + pattern);
-  folder_ = pattern;
-  small_ = {"2 KiB", folder_ + "/small.fc0"};
-  sparse_ = {"1 GiB sparse", folder_ + "/sparse.fc0"};
+BenchFiles::BenchFiles()
+    : small_{"2 KiB", folder_.File("small.fc0")}, sparse_{"1 GiB sparse", folder_.File("sparse.fc0")} {
   WriteSavestate(small_.path, 2 * 1024);
   WriteSavestate(sparse_.path, off_t{1} << 30);
-}
-
-BenchFiles::~BenchFiles() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
 }
 
 }  // namespace bench

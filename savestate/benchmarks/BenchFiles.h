@@ -1,11 +1,13 @@
 #pragma once
 // The savestates the load and save benchmarks work on: a 2 KiB file and a 1 GiB sparse
-// file, both with the same party in their table, in a temporary folder removed at the end.
+// file, both with the same party in their table, in a temporary folder removed at the end
+// (the tests' TempFolder).
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "SavestateFixture.h"
 #include "savestate/PartyTable.h"
 
 namespace bench {
@@ -23,15 +25,12 @@ struct BenchFile {
 class BenchFiles {
 public:
   BenchFiles();
-  ~BenchFiles();
-  BenchFiles(const BenchFiles&) = delete;
-  BenchFiles& operator=(const BenchFiles&) = delete;
 
   const BenchFile& Small() const { return small_; }
   const BenchFile& Sparse() const { return sparse_; }
 
 private:
-  std::string folder_;
+  savestate::testing::TempFolder folder_;
   BenchFile small_;
   BenchFile sparse_;
 };
