@@ -42,7 +42,7 @@ std::int16_t TableWord(const Table& table, int position) {
 struct SlotValues {
   std::optional<std::uint8_t> person;  // none: the stored person byte stays as it is
   std::uint8_t level = 0;
-  std::array<double, WordFields.size()> words{};
+  std::array<WordBytes, WordFields.size()> words{};
 };
 
 Failure ValueOverflow(int slot, SlotField field, const std::string& text, std::string_view range) {
@@ -58,10 +58,10 @@ std::uint8_t CheckedByte(const std::string& text, int slot, SlotField field) {
   return *byte;
 }
 
-double CheckedWord(const std::string& text, int slot, SlotField field) {
-  const double value = ReadNumber(text);
-  if (!SplitWord(value)) throw ValueOverflow(slot, field, text, "-32768 and 65535");
-  return value;
+WordBytes CheckedWord(const std::string& text, int slot, SlotField field) {
+  const auto bytes = SplitWord(ReadNumber(text));
+  if (!bytes) throw ValueOverflow(slot, field, text, "-32768 and 65535");
+  return *bytes;
 }
 
 // Converts and checks every value of the panels, so that a bad one stops the save
@@ -82,6 +82,14 @@ std::array<SlotValues, SlotCount> CheckedValues(const SlotPanels& panels) {
 
 void WriteByte(int position, std::uint8_t byte) {
   FileNumber->WriteAt(Offset(position), std::span(&byte, 1));
+}
+
+// Writes a word, low byte first, opening and closing the file for it alone.
+void WriteWord(int position, WordBytes bytes, const std::string& fileName, OpenMode mode) {
+  const std::array<std::uint8_t, 2> lowThenHigh{bytes.low, bytes.high};
+  SavestateFile file(fileName, mode);
+  file.WriteAt(Offset(position), lowThenHigh);
+  file.Close();
 }
 
 }  // namespace
@@ -118,9 +126,10 @@ void SaveSavestate(const std::string& fileName, SlotPanels& panels) {
     }
     FileNumber->Close();
   }
+  // The byte pass has just opened the name as a regular file.
   for (int slot = 0; slot < SlotCount; ++slot)
     for (std::size_t i = 0; i < WordFields.size(); ++i)
-      PutWord(Position(slot, WordFields[i]), values[slot].words[i], fileName);
+      WriteWord(Position(slot, WordFields[i]), values[slot].words[i], fileName, OpenMode::ReadWriteAgain);
   LoadSavestate(fileName, panels);
 }
 
@@ -129,10 +138,7 @@ void PutWord(int position, double value, const std::string& fileName) {
   if (!bytes)
     throw Failure(FailureKind::Overflow, "The value " + std::to_string(value) +
                                              " does not fit in a 16-bit field (-32768 to 65535).");
-  const std::array<std::uint8_t, 2> lowThenHigh{bytes->low, bytes->high};
-  SavestateFile file(fileName, OpenMode::ReadWrite);
-  file.WriteAt(Offset(position), lowThenHigh);
-  file.Close();
+  WriteWord(position, *bytes, fileName, OpenMode::ReadWrite);
 }
 
 }  // namespace Process

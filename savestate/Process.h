@@ -26,7 +26,7 @@ void LoadSavestate(const std::string& fileName, savestate::SlotPanels& panels);
 // Writes the panels' values into the party table of `fileName`, then loads it again.
 // An empty name does nothing. Every value is checked first: an overflow Failure names
 // the field and slot, and nothing is written. The person and level bytes are written in
-// one pass, then each word by its own PutWord. A slot with no person selected keeps its
+// one pass, then each word with an open and close of its own. A slot with no person selected keeps its
 // stored person byte.
 void SaveSavestate(const std::string& fileName, savestate::SlotPanels& panels);
 

@@ -40,8 +40,10 @@ Failure NotARegularFile(const std::string& fileName) {
 SavestateFile::SavestateFile(const std::string& fileName, OpenMode mode) : fileName_(fileName) {
   // Something that exists and is not a regular file is not opened at all: opening a
   // device can have effects of its own.
-  const mode_t type = FileType(AT_FDCWD, fileName.c_str(), 0);
-  if (type != 0 && type != S_IFREG) throw NotARegularFile(fileName_);
+  if (mode != OpenMode::ReadWriteAgain) {
+    const mode_t type = FileType(AT_FDCWD, fileName.c_str(), 0);
+    if (type != 0 && type != S_IFREG) throw NotARegularFile(fileName_);
+  }
 
   descriptor_ = OpenDescriptor(fileName.c_str(), O_RDWR | O_CREAT);
   if (descriptor_ < 0 && mode == OpenMode::ReadWriteOrRead && (errno == EACCES || errno == EROFS))

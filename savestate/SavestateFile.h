@@ -12,6 +12,9 @@ namespace savestate {
 enum class OpenMode {
   ReadWrite,        // for saving: a file that cannot be written is a failure
   ReadWriteOrRead,  // for loading: a file that can only be read opens read-only
+  // ReadWrite for a name just opened as a regular file in the same save: the name is not
+  // looked at again before opening; a file swapped in since is still refused after it.
+  ReadWriteAgain,
 };
 
 class SavestateFile {
