@@ -56,7 +56,7 @@ QAction* AddCommand(QWidget* menu, const char* name, const QString& caption) {
 frmEditor::frmEditor(OpenFileDialog::Chooser chooser) : OSdlg(std::move(chooser)) {
   setObjectName(QStringLiteral("frmEditor"));
   setWindowTitle(QStringLiteral("Orvo 3 Editor v1.0"));
-  setWindowIcon(QIcon(QStringLiteral(":/icons/orvo3-editor.svg")));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/orvo3-editor.png")));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
