@@ -20,7 +20,12 @@ start_editor "$editor"
 load_through_dialog "$work/party.fc0"
 
 top=$(menu_bar_height)
-click_at 38 $((top + 20))    # tab P2, the second of nine tabs 20 pixels wide at 8,8
+# Tab P2, the second of nine tabs 20 pixels wide at 8,8. Clicking a selected tab changes
+# nothing, so a second click makes sure of the switch should the first be lost while the
+# window settles after the dialog (seen once on a loaded machine).
+click_at 38 $((top + 20))
+sleep 0.2
+xdotool click 1
 click_at 160 $((top + 106))  # txtHP(1): panel at 16,56, field at 128,40, 33 x 21
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 10 "300"

@@ -78,7 +78,8 @@ load_through_dialog() {
 
 # Clicks the editor's window at $1,$2 (pixels from its top left corner, menu bar included).
 click_at() {
-  xdotool mousemove --window "$editor_window" "$1" "$2" click 1
+  timeout "$wait_seconds" xdotool mousemove --sync --window "$editor_window" "$1" "$2"
+  xdotool click 1
 }
 
 # The height of the menu bar: the window less its client area of 177 pixels.
