@@ -13,6 +13,11 @@ std::string_view FieldName(SlotField field) {
   return {};
 }
 
-std::string SlotName(int slot) { return "P" + std::to_string(slot + 1); }
+std::string SlotName(int slot) {
+  // Appended rather than "P" + ...: GCC 12 warns falsely (-Wrestrict) on that form.
+  std::string name = "P";
+  name += std::to_string(slot + 1);
+  return name;
+}
 
 }  // namespace savestate
