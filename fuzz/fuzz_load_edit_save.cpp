@@ -9,17 +9,13 @@
 // writes nothing, or writes each field as its checked value and no byte outside the 45
 // fields; the panels then show what a fresh load shows, and saving again changes nothing.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "SavestateFixture.h"
 #include "savestate/MemorySlotPanels.h"
 #include "savestate/Process.h"
 #include "savestate/TextValue.h"
@@ -28,37 +24,17 @@ namespace {
 
 using namespace savestate;
 using fuzz::Require;
-using Bytes = std::vector<std::uint8_t>;
+using savestate::testing::Bytes;
+using savestate::testing::ReadFile;
+using savestate::testing::WriteFile;
 
 constexpr std::size_t TableEnd = TableLastPosition;  // the least size a saved file has
 
 // The one file every input is written to, in a folder removed at exit.
 const std::string& SavestatePath() {
-  static const std::string path = [] {
-    std::string folder = (std::filesystem::temp_directory_path() / "orvo3-fuzz-XXXXXX").string();
-    Require(::mkdtemp(folder.data()) != nullptr, "cannot make a temporary folder");
-    static const std::string removeAtExit = folder;
-    std::atexit([] { std::filesystem::remove_all(removeAtExit); });
-    return folder + "/state.fc0";
-  }();
+  static const savestate::testing::TempFolder folder;
+  static const std::string path = folder.File("state.fc0");
   return path;
-}
-
-void WriteFile(const Bytes& bytes) {
-  const int descriptor = ::open(SavestatePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  Require(descriptor >= 0 && ::write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
-              ::close(descriptor) == 0,
-          "cannot write the savestate");
-}
-
-Bytes ReadFile() {
-  const auto size = std::filesystem::file_size(SavestatePath());
-  Bytes bytes(size);
-  const int descriptor = ::open(SavestatePath().c_str(), O_RDONLY | O_CLOEXEC);
-  Require(descriptor >= 0 && ::read(descriptor, bytes.data(), size) == static_cast<ssize_t>(size) &&
-              ::close(descriptor) == 0,
-          "cannot read the savestate");
-  return bytes;
 }
 
 // Reads the edit script at the front of the input.
@@ -151,14 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemorySlotPanels scratch;
   ApplyEdits(input, editCount, scratch);
   const Bytes original = input.Rest();
-  WriteFile(original);
+  WriteFile(SavestatePath(), original);
 
   MemorySlotPanels panels;
   Process::LoadSavestate(SavestatePath(), panels);
   Process::SaveSavestate(SavestatePath(), panels);
   Bytes expected = original;
   if (expected.size() < TableEnd) expected.resize(TableEnd, 0);
-  Bytes before = ReadFile();
+  Bytes before = ReadFile(SavestatePath());
   Require(before == expected, "a save without edits changes the file");
 
   ApplyEdits(edits, editCount, panels);
@@ -168,18 +144,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Failure& failure) {
     Require(failure.kind() == FailureKind::Overflow, "a save of edited values fails other than by overflow");
     Require(std::string(failure.what()).find("slot P") != std::string::npos, "an overflow names no slot");
-    Require(ReadFile() == before, "a failed save writes");
+    Require(ReadFile(SavestatePath()) == before, "a failed save writes");
     Require(Snapshot(panels) == Snapshot(edited), "a failed save changes the panels");
     return 0;
   }
 
-  Bytes saved = ReadFile();
+  Bytes saved = ReadFile(SavestatePath());
   Require(saved.size() == before.size(), "a save changes the file's size");
   MemorySlotPanels reloaded;
   Process::LoadSavestate(SavestatePath(), reloaded);
   Require(Snapshot(panels) == Snapshot(reloaded), "after a save the panels show other than the file");
   Process::SaveSavestate(SavestatePath(), panels);
-  Require(ReadFile() == saved, "saving again changes the file");
+  Require(ReadFile(SavestatePath()) == saved, "saving again changes the file");
 
   CheckAndClearFields(edited, saved, before);
   Require(saved == before, "a save writes outside the 45 fields");
