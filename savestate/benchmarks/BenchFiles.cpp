@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -16,17 +17,14 @@ void Check(bool ok, const std::string& what) {
 }
 
 Table MakeParty() {
-  Table table{};
+  testing::Bytes file;
   for (int slot = 0; slot < SlotCount; ++slot) {
-    const auto at = [&](SlotField field) { return Position(slot, field) - TableFirstPosition; };
-    table[at(SlotField::Person)] = static_cast<std::uint8_t>(slot + 1);
-    table[at(SlotField::Level)] = static_cast<std::uint8_t>(20 + slot);
-    for (SlotField word : {SlotField::HP, SlotField::Ki, SlotField::Experience}) {
-      const int value = 300 * (slot + 1) + at(word);
-      table[at(word)] = static_cast<std::uint8_t>(value & 0xFF);
-      table[at(word) + 1] = static_cast<std::uint8_t>(value >> 8);
-    }
+    const auto word = [slot](int n) { return static_cast<std::uint16_t>(300 * (slot + 1) + n); };
+    testing::PutRecord(file, slot, {static_cast<std::uint8_t>(slot + 1), static_cast<std::uint8_t>(20 + slot),
+                                    word(2), word(4), word(6)});
   }
+  Table table;
+  std::copy_n(file.begin() + Offset(TableFirstPosition), table.size(), table.begin());
   return table;
 }
 
