@@ -1,9 +1,13 @@
 #include "savestate/Process.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
 
+#include "savestate/HeldSignals.h"
+#include "savestate/PartyPlace.h"
+#include "savestate/ReplaceFile.h"
 #include "savestate/SavestateFile.h"
 #include "savestate/TextValue.h"
 
@@ -12,24 +16,42 @@ namespace {
 
 using namespace savestate;
 
-// The module's state: the file open during a load or the byte pass of a save, and the
-// buffers through which the load reads each byte and word field.
+// The module's state: the file open during a load or a save, and the buffers through
+// which the load reads each byte and word field.
 std::optional<SavestateFile> FileNumber;
 std::uint8_t ByteValue = 0;
 std::int16_t WordValue = 0;
 
-// Holds FileNumber open for one load or byte pass; closes it on every way out.
+// Holds FileNumber open for one load or save; closes it on every way out.
 class FileNumberScope {
 public:
-  FileNumberScope(const std::string& fileName, OpenMode mode) { FileNumber.emplace(fileName, mode); }
+  FileNumberScope() = default;
   ~FileNumberScope() { FileNumber.reset(); }
   FileNumberScope(const FileNumberScope&) = delete;
   FileNumberScope& operator=(const FileNumberScope&) = delete;
 };
 
+// Opens FileNumber for a save and locks it, so that saves of one file by several
+// programs take turns. A save that waited may find the file replaced by the one before
+// it: the name is then opened again.
+void OpenLockedForSave(const std::string& fileName) {
+  constexpr int attempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    FileNumber.emplace(fileName, OpenMode::ReadWrite);
+    FileNumber->LockForSave();
+    if (FileNumber->IsStillNamed()) return;
+    if (attempt == attempts) throw FileFailure("save", fileName, "another program keeps replacing it");
+  }
+}
+
 using Table = std::array<std::uint8_t, TableSpan>;
 
 std::size_t TableIndex(int position) { return static_cast<std::size_t>(position - TableFirstPosition); }
+
+// The file offset of a field whose table starts at `tableOffset`.
+std::int64_t FieldOffset(std::int64_t tableOffset, int position) {
+  return tableOffset + static_cast<std::int64_t>(TableIndex(position));
+}
 
 std::uint8_t TableByte(const Table& table, int position) { return table[TableIndex(position)]; }
 
@@ -80,16 +102,62 @@ std::array<SlotValues, SlotCount> CheckedValues(const SlotPanels& panels) {
   return values;
 }
 
-void WriteByte(int position, std::uint8_t byte) {
-  FileNumber->WriteAt(Offset(position), std::span(&byte, 1));
-}
-
 // Writes a word, low byte first, opening and closing the file for it alone.
-void WriteWord(int position, WordBytes bytes, const std::string& fileName, OpenMode mode) {
+void WriteWord(std::int64_t offset, WordBytes bytes, const std::string& fileName, OpenMode mode) {
   const std::array<std::uint8_t, 2> lowThenHigh{bytes.low, bytes.high};
   SavestateFile file(fileName, mode);
-  file.WriteAt(Offset(position), lowThenHigh);
+  file.WriteAt(offset, lowThenHigh);
   file.Close();
+}
+
+// Writes the values into the table of an uncompressed file in place: first room for the
+// whole table, then the person and level bytes through FileNumber, then each word with an
+// open and close of its own.
+void SaveInPlace(std::int64_t tableOffset, const std::array<SlotValues, SlotCount>& values,
+                 const std::string& fileName) {
+  FileNumber->Reserve(tableOffset, TableSpan);
+  for (int slot = 0; slot < SlotCount; ++slot) {
+    if (values[slot].person) {
+      const std::uint8_t person = *values[slot].person;
+      FileNumber->WriteAt(FieldOffset(tableOffset, Position(slot, SlotField::Person)), std::span(&person, 1));
+    }
+    FileNumber->WriteAt(FieldOffset(tableOffset, Position(slot, SlotField::Level)), std::span(&values[slot].level, 1));
+  }
+  // FileNumber has just opened the name as a regular file.
+  for (int slot = 0; slot < SlotCount; ++slot)
+    for (std::size_t i = 0; i < WordFields.size(); ++i)
+      WriteWord(FieldOffset(tableOffset, Position(slot, WordFields[i])), values[slot].words[i], fileName,
+                OpenMode::ReadWriteAgain);
+}
+
+// Puts the values into a table held in memory.
+void PatchTable(std::span<std::uint8_t, TableSpan> table, const std::array<SlotValues, SlotCount>& values) {
+  for (int slot = 0; slot < SlotCount; ++slot) {
+    if (values[slot].person) table[TableIndex(Position(slot, SlotField::Person))] = *values[slot].person;
+    table[TableIndex(Position(slot, SlotField::Level))] = values[slot].level;
+    for (std::size_t i = 0; i < WordFields.size(); ++i) {
+      const std::size_t low = TableIndex(Position(slot, WordFields[i]));
+      table[low] = values[slot].words[i].low;
+      table[low + 1] = values[slot].words[i].high;
+    }
+  }
+}
+
+// Writes the values into the inflated sections of a compressed savestate and replaces the
+// file with one that holds them compressed anew. The header keeps all but the stored
+// size; bytes after the stored data are kept as they are.
+void SaveCompressed(PartyPlace& place, const std::array<SlotValues, SlotCount>& values) {
+  PatchTable(std::span(place.payload).subspan(static_cast<std::size_t>(place.tableOffset)).first<TableSpan>(), values);
+  const Bytes stream = Deflate(place.payload);
+  const std::span<const std::uint8_t> file(place.file);
+  const ContainerHeader header = ReadHeader(file.first(HeaderSize));
+  const auto trailing = file.subspan(HeaderSize + header.storedSize);
+
+  Bytes replacement(file.begin(), file.begin() + HeaderSize);
+  PutLittleEndian32(std::span(replacement).subspan<12, 4>(), static_cast<std::uint32_t>(stream.size()));
+  replacement.insert(replacement.end(), stream.begin(), stream.end());
+  replacement.insert(replacement.end(), trailing.begin(), trailing.end());
+  ReplaceFile(FileNumber->name(), replacement, FileNumber->Ownership());
 }
 
 }  // namespace
@@ -98,8 +166,13 @@ void LoadSavestate(const std::string& fileName, SlotPanels& panels) {
   if (fileName.empty()) return;
   Table table{};  // bytes past the end of the file stay 0
   {
-    FileNumberScope open(fileName, OpenMode::ReadWriteOrRead);
-    FileNumber->ReadAt(Offset(TableFirstPosition), table);
+    FileNumberScope scope;
+    FileNumber.emplace(fileName, OpenMode::ReadWriteOrRead);
+    const PartyPlace place = LocateParty(*FileNumber);
+    if (place.kind == ContainerKind::FcsxCompressed)
+      std::copy_n(place.payload.begin() + place.tableOffset, table.size(), table.begin());
+    else
+      FileNumber->ReadAt(place.tableOffset, table);
     FileNumber->Close();
   }
   for (int slot = 0; slot < SlotCount; ++slot) {
@@ -119,17 +192,14 @@ void SaveSavestate(const std::string& fileName, SlotPanels& panels) {
   if (fileName.empty()) return;
   const auto values = CheckedValues(panels);
   {
-    FileNumberScope open(fileName, OpenMode::ReadWrite);
-    for (int slot = 0; slot < SlotCount; ++slot) {
-      if (values[slot].person) WriteByte(Position(slot, SlotField::Person), *values[slot].person);
-      WriteByte(Position(slot, SlotField::Level), values[slot].level);
-    }
+    const HeldSignals held;  // a signal acts once the file is whole again
+    FileNumberScope scope;
+    OpenLockedForSave(fileName);
+    PartyPlace place = LocateParty(*FileNumber);  // afresh: the file may have changed since the load
+    if (place.kind == ContainerKind::FcsxCompressed) SaveCompressed(place, values);
+    else SaveInPlace(place.tableOffset, values, fileName);
     FileNumber->Close();
   }
-  // The byte pass has just opened the name as a regular file.
-  for (int slot = 0; slot < SlotCount; ++slot)
-    for (std::size_t i = 0; i < WordFields.size(); ++i)
-      WriteWord(Position(slot, WordFields[i]), values[slot].words[i], fileName, OpenMode::ReadWriteAgain);
   LoadSavestate(fileName, panels);
 }
 
@@ -138,7 +208,7 @@ void PutWord(int position, double value, const std::string& fileName) {
   if (!bytes)
     throw Failure(FailureKind::Overflow, "The value " + std::to_string(value) +
                                              " does not fit in a 16-bit field (-32768 to 65535).");
-  WriteWord(position, *bytes, fileName, OpenMode::ReadWrite);
+  WriteWord(Offset(position), *bytes, fileName, OpenMode::ReadWrite);
 }
 
 }  // namespace Process

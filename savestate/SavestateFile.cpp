@@ -1,15 +1,25 @@
 #include "savestate/SavestateFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "savestate/Failure.h"
+#include "savestate/FileIo.h"
 
 namespace savestate {
 namespace {
+
+using namespace std::chrono_literals;
+
+// How long a save waits for another program's save of the same file to end.
+constexpr auto LockPatience = 10s;
+constexpr auto LockPoll = 10ms;
 
 int OpenDescriptor(const char* name, int access) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer; the check below refuses it.
@@ -20,15 +30,25 @@ int OpenDescriptor(const char* name, int access) {
   return descriptor;
 }
 
-// The type of the file `path` names relative to `at` (with AT_EMPTY_PATH: of `at` itself),
-// or 0 when it cannot be asked. Only the type is asked for: asking for the timestamps as well
-// (stat, fstat) makes the kernel stamp the next write with a fine-grained time, which costs
-// each write of a save an inode update.
+// The reasons a file that exists may be opened for reading but not for writing:
+// permissions, a read-only mount, an immutable or append-only file, a running program.
+bool RefusesWriting(int error) {
+  return error == EACCES || error == EROFS || error == EPERM || error == ETXTBSY;
+}
+
+// What statx tells of `path` relative to `at` (with AT_EMPTY_PATH: of `at` itself), or
+// nothing when it cannot be asked. Only what is asked for is fetched: asking for the
+// timestamps as well (stat, fstat) makes the kernel stamp the next write with a
+// fine-grained time, which costs each write of a save an inode update.
+bool Statx(int at, const char* path, int flags, unsigned mask, struct statx& status) {
+  status = {};
+  return ::statx(at, path, flags, mask, &status) == 0 && (status.stx_mask & mask) == mask;
+}
+
+// The type of the file, or 0 when it cannot be asked.
 mode_t FileType(int at, const char* path, int flags) {
-  struct statx status {};
-  if (::statx(at, path, flags, STATX_TYPE, &status) != 0 || !(status.stx_mask & STATX_TYPE))
-    return 0;
-  return status.stx_mode & S_IFMT;
+  struct statx status;
+  return Statx(at, path, flags, STATX_TYPE, status) ? status.stx_mode & S_IFMT : 0;
 }
 
 Failure NotARegularFile(const std::string& fileName) {
@@ -46,7 +66,7 @@ SavestateFile::SavestateFile(const std::string& fileName, OpenMode mode) : fileN
   }
 
   descriptor_ = OpenDescriptor(fileName.c_str(), O_RDWR | O_CREAT);
-  if (descriptor_ < 0 && mode == OpenMode::ReadWriteOrRead && (errno == EACCES || errno == EROFS))
+  if (descriptor_ < 0 && mode == OpenMode::ReadWriteOrRead && RefusesWriting(errno))
     descriptor_ = OpenDescriptor(fileName.c_str(), O_RDONLY);
   if (descriptor_ < 0) throw FileFailure("open", fileName_, errno);
   // The name may have been swapped for something else since the check above.
@@ -62,27 +82,48 @@ SavestateFile::~SavestateFile() {
 }
 
 std::size_t SavestateFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> buffer) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t n = ::pread(descriptor_, buffer.data() + done, buffer.size() - done,
-                              static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw FileFailure("read", fileName_, errno);
-    if (n == 0) break;  // end of file
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  return ReadFully(descriptor_, offset, buffer, fileName_);
 }
 
 void SavestateFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(descriptor_, bytes.data() + done, bytes.size() - done,
-                               static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw FileFailure("write to", fileName_, errno);
-    done += static_cast<std::size_t>(n);
+  WriteFully(descriptor_, offset, bytes, fileName_);
+}
+
+void SavestateFile::Reserve(std::int64_t offset, std::int64_t length) {
+  savestate::Reserve(descriptor_, offset, length, fileName_);
+}
+
+std::int64_t SavestateFile::Size() const {
+  struct statx status;
+  if (!Statx(descriptor_, "", AT_EMPTY_PATH, STATX_SIZE, status)) throw FileFailure("read", fileName_, errno);
+  return static_cast<std::int64_t>(status.stx_size);
+}
+
+FileOwnership SavestateFile::Ownership() const {
+  struct statx status;
+  if (!Statx(descriptor_, "", AT_EMPTY_PATH, STATX_MODE | STATX_UID | STATX_GID, status))
+    throw FileFailure("read", fileName_, errno);
+  return {static_cast<mode_t>(status.stx_mode & 07777), status.stx_uid, status.stx_gid};
+}
+
+void SavestateFile::LockForSave() {
+  const auto giveUp = std::chrono::steady_clock::now() + LockPatience;
+  while (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    // No lock support (some network file systems): saves there cannot take turns.
+    if (errno != EWOULDBLOCK) return;
+    if (std::chrono::steady_clock::now() >= giveUp)
+      throw FileFailure("save", fileName_, "another program has been saving it for too long");
+    std::this_thread::sleep_for(LockPoll);
   }
+}
+
+bool SavestateFile::IsStillNamed() const {
+  struct statx named;
+  struct statx open;
+  return Statx(AT_FDCWD, fileName_.c_str(), 0, STATX_INO, named) &&
+         Statx(descriptor_, "", AT_EMPTY_PATH, STATX_INO, open) && named.stx_ino == open.stx_ino &&
+         named.stx_dev_major == open.stx_dev_major && named.stx_dev_minor == open.stx_dev_minor;
 }
 
 void SavestateFile::Close() {

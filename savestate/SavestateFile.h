@@ -3,6 +3,8 @@
 // are opened: a directory, FIFO or device is refused before anything is read from it.
 // A name that does not exist in an existing folder is created as an empty file.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -11,10 +13,17 @@ namespace savestate {
 
 enum class OpenMode {
   ReadWrite,        // for saving: a file that cannot be written is a failure
-  ReadWriteOrRead,  // for loading: a file that can only be read opens read-only
+  ReadWriteOrRead,  // for loading: a file that may not be written opens read-only
   // ReadWrite for a name just opened as a regular file in the same save: the name is not
   // looked at again before opening; a file swapped in since is still refused after it.
   ReadWriteAgain,
+};
+
+// Who owns a file and its permission bits, which a replacement of it takes over.
+struct FileOwnership {
+  mode_t permissions = 0;
+  uid_t user = 0;
+  gid_t group = 0;
 };
 
 class SavestateFile {
@@ -25,12 +34,27 @@ public:
   SavestateFile(const SavestateFile&) = delete;
   SavestateFile& operator=(const SavestateFile&) = delete;
 
+  const std::string& name() const { return fileName_; }
+
   // Reads up to buffer.size() bytes at the 0-based offset; bytes past the end of the
   // file are left as they are in the buffer. Returns the number of bytes read.
   std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> buffer);
   // Writes all bytes at the 0-based offset; a write past the end extends the file
   // with zero bytes.
   void WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes);
+  // Allocates the byte range before it is written, growing a shorter file with zeros, so
+  // that a full disk or the file-size limit fails here rather than halfway through.
+  void Reserve(std::int64_t offset, std::int64_t length);
+
+  std::int64_t Size() const;
+  FileOwnership Ownership() const;
+
+  // Waits until no other save of this file holds it, then holds it until closed. Where
+  // the file system has no locks, goes on without one.
+  void LockForSave();
+  // True while the name still refers to the file that is open.
+  bool IsStillNamed() const;
+
   // Closes the file, reporting a failed close (which can mean a failed write).
   void Close();
 

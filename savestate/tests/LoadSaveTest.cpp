@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 
 #include "SavestateFixture.h"
@@ -231,46 +228,38 @@ TEST_F(LoadSave, PutWordWritesOnlyItsTwoBytes) {
   EXPECT_EQ(ReadFile(file), expected);
 }
 
-// Caps the size of files this process may write, so that writes past it fail as on a
-// full disk.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    const rlimit limit{bytes, saved_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, SIG_DFL);
-  }
-
-private:
-  rlimit saved_{};
-};
-
-TEST_F(LoadSave, FailedWordWriteIsAFileAccessFailureAfterTheBytePass) {
-  WriteFile(file, {});
-  for (int slot = 0; slot < SlotCount; ++slot) {
-    panels.SelectPerson(slot, 2);
-    for (TextField field : TextFields) panels.SetText(slot, field, "5");
-  }
-  {
-    // Room for every person and level byte but not for slot 8's HP word.
-    FileSizeLimit limit(static_cast<rlim_t>(At(8, SlotField::HP)));
-    try {
-      Process::SaveSavestate(file, panels);
-      ADD_FAILURE() << "saved";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.kind(), FailureKind::FileAccess);
-      EXPECT_NE(std::string(failure.what()).find(file), std::string::npos) << failure.what();
+// Under a file-size limit the save fails before its first write, and the program lives on:
+// the limit's signal does not end it. Runs in a child process, which sets the limit
+// without ignoring the signal, as a user's shell does.
+TEST_F(LoadSave, FileSizeLimitFailsTheSaveBeforeAnythingIsWritten) {
+  struct LimitCase {
+    std::size_t fileSize;
+    rlim_t limit;
+  };
+  const LimitCase cases[] = {{0, 1}, {1000, 1000}, {1000, 1024}, {TableEnd - 1, TableEnd - 1}};
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE("a " + std::to_string(c.fileSize) + "-byte file under a limit of " + std::to_string(c.limit));
+    const Bytes original = RandomBytes(c.fileSize, 13);
+    WriteFile(file, original);
+    for (int slot = 0; slot < SlotCount; ++slot) {
+      panels.SelectPerson(slot, 2);
+      for (TextField field : TextFields) panels.SetText(slot, field, "5");
     }
+    const ChildResult result = RunInChild([&] {
+      const rlimit limit{c.limit, RLIM_INFINITY};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      try {
+        Process::SaveSavestate(file, panels);
+        return "saved";
+      } catch (const Failure& failure) {
+        return failure.kind() == FailureKind::FileAccess && std::string(failure.what()).find(file) != std::string::npos
+                   ? "failed"
+                   : "failed without naming the file";
+      }
+    });
+    EXPECT_EQ(result, ChildResult::Exited("failed"));
+    EXPECT_EQ(ReadFile(file), original);
   }
-  const Bytes written = ReadFile(file);
-  ASSERT_EQ(written.size(), At(8, SlotField::HP));
-  EXPECT_EQ(written[At(8, SlotField::Person)], 2);  // the byte pass came first
-  EXPECT_EQ(written[At(7, SlotField::Experience)], 5);
 }
 
 }  // namespace

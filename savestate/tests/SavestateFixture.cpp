@@ -1,14 +1,16 @@
 #include "SavestateFixture.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
 
-#include "savestate/PartyTable.h"
 
 namespace savestate::testing {
 
@@ -45,8 +47,10 @@ Bytes ReadFile(const std::string& fileName) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void PutRecord(Bytes& bytes, int slot, const Record& record) {
-  const auto at = [&](SlotField field) { return static_cast<std::size_t>(Offset(Position(slot, field))); };
+void PutRecord(Bytes& bytes, int slot, const Record& record, std::size_t tableOffset) {
+  const auto at = [&](SlotField field) {
+    return tableOffset + static_cast<std::size_t>(Position(slot, field) - TableFirstPosition);
+  };
   if (bytes.size() < at(SlotField::Experience) + 2) bytes.resize(at(SlotField::Experience) + 2);
   const auto putWord = [&](SlotField field, std::uint16_t word) {
     bytes[at(field)] = static_cast<std::uint8_t>(word & 0xFF);
@@ -57,6 +61,45 @@ void PutRecord(Bytes& bytes, int slot, const Record& record) {
   putWord(SlotField::HP, record.hp);
   putWord(SlotField::Ki, record.ki);
   putWord(SlotField::Experience, record.experience);
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  ::getrlimit(RLIMIT_FSIZE, &saved_);
+  const rlimit limit{bytes, saved_.rlim_max};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  ::setrlimit(RLIMIT_FSIZE, &saved_);
+  std::signal(SIGXFSZ, SIG_DFL);
+}
+
+std::ostream& operator<<(std::ostream& out, const ChildResult& result) {
+  if (result.signal != 0) return out << "killed by signal " << result.signal << " (" << ::strsignal(result.signal) << ")";
+  return out << "exited reporting \"" << result.report << '"';
+}
+
+ChildResult RunInChild(const std::function<std::string()>& body) {
+  int channel[2];
+  if (::pipe(channel) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    ::close(channel[0]);
+    const std::string report = body();
+    [[maybe_unused]] const ssize_t written = ::write(channel[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) return ChildResult::Killed(WTERMSIG(status));
+  return ChildResult::Exited(report);
 }
 
 Unprivileged::Unprivileged() {

@@ -1,10 +1,16 @@
 #pragma once
 // Synthetic savestates for the tests, written into a fresh temporary folder.
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "savestate/PartyTable.h"
 
 namespace savestate::testing {
 
@@ -31,7 +37,8 @@ Bytes RandomBytes(std::size_t size, unsigned seed);
 void WriteFile(const std::string& fileName, const Bytes& bytes);
 Bytes ReadFile(const std::string& fileName);
 
-// Puts a record into `bytes` (grown as needed) at slot k's place in the party table.
+// Puts a record into `bytes` (grown as needed) at slot k's place in a party table that
+// starts at `tableOffset`: by default at the table's fixed place.
 struct Record {
   std::uint8_t person = 0;
   std::uint8_t level = 0;
@@ -39,7 +46,35 @@ struct Record {
   std::uint16_t ki = 0;
   std::uint16_t experience = 0;
 };
-void PutRecord(Bytes& bytes, int slot, const Record& record);
+void PutRecord(Bytes& bytes, int slot, const Record& record,
+               std::size_t tableOffset = static_cast<std::size_t>(Offset(TableFirstPosition)));
+
+// While alive, caps the size of files this process may write, so that writes past it fail
+// as on a full disk. SIGXFSZ is ignored meanwhile, so that such a write fails with EFBIG.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+  rlimit saved_{};
+};
+
+// How a child process ended: with the report it wrote, or by a signal.
+struct ChildResult {
+  std::string report;
+  int signal = 0;
+
+  static ChildResult Exited(std::string report) { return {std::move(report), 0}; }
+  static ChildResult Killed(int signal) { return {{}, signal}; }
+  friend bool operator==(const ChildResult&, const ChildResult&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const ChildResult& result);
+};
+
+// Runs `body` in a forked child process, which ends as soon as it returns, and waits for it.
+ChildResult RunInChild(const std::function<std::string()>& body);
 
 // While alive, the process acts as an unprivileged user when run as root, so that file
 // permissions apply to it; does nothing otherwise.

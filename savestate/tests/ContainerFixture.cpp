@@ -1,0 +1,146 @@
+#include "ContainerFixture.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
+namespace savestate::testing {
+namespace {
+
+void Append(Bytes& bytes, std::string_view text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
+
+void Append32(Bytes& bytes, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+std::uint32_t Read32(const Bytes& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 |
+                                    bytes.at(at + 3) << 24);
+}
+
+// A sub-chunk: a 4-byte name, NUL-padded, its size, its bytes.
+void AppendChunk(Bytes& body, std::string_view name, const Bytes& data) {
+  Append(body, name);
+  body.resize(body.size() + 4 - name.size(), 0);
+  Append32(body, static_cast<std::uint32_t>(data.size()));
+  body.insert(body.end(), data.begin(), data.end());
+}
+
+void AppendSection(Bytes& sections, std::uint8_t type, const Bytes& body) {
+  sections.push_back(type);
+  Append32(sections, static_cast<std::uint32_t>(body.size()));
+  sections.insert(sections.end(), body.begin(), body.end());
+}
+
+Bytes CpuSection(const Bytes& ram, CpuLayout layout, unsigned seed) {
+  const Bytes registers = RandomBytes(8, seed);
+  const auto reg = [&](std::size_t i, std::size_t size) {
+    return Bytes(registers.begin() + static_cast<std::ptrdiff_t>(i),
+                 registers.begin() + static_cast<std::ptrdiff_t>(i + size));
+  };
+  Bytes body;
+  AppendChunk(body, "PC", reg(0, 2));
+  AppendChunk(body, "A", reg(2, 1));
+  if (layout == CpuLayout::Classic) AppendChunk(body, "P", reg(3, 1));
+  AppendChunk(body, "X", reg(4, 1));
+  AppendChunk(body, "Y", reg(5, 1));
+  AppendChunk(body, "S", reg(6, 1));
+  if (layout == CpuLayout::WithDataBank) {
+    AppendChunk(body, "P", reg(3, 1));
+    AppendChunk(body, "DB", reg(7, 1));
+  }
+  AppendChunk(body, "RAM", ram);
+  return body;
+}
+
+Bytes PpuSection(unsigned seed) {
+  Bytes body;
+  AppendChunk(body, "NTAR", RandomBytes(0x800, seed));
+  AppendChunk(body, "PRAM", RandomBytes(32, seed + 1));
+  AppendChunk(body, "SPRA", RandomBytes(0x100, seed + 2));
+  return body;
+}
+
+// A screen buffer: mostly runs of one colour, as a game's picture is, so it compresses.
+Bytes ScreenSection(unsigned seed) {
+  Bytes screen(65544);
+  const Bytes colours = RandomBytes(screen.size() / 64 + 1, seed);
+  for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = colours[i / 64] & 0x3F;
+  return screen;
+}
+
+Bytes Header(std::string_view magic, std::uint32_t size, std::uint32_t version, std::uint32_t stored) {
+  Bytes header;
+  Append(header, magic);
+  header.resize(4, 0);
+  Append32(header, size);
+  Append32(header, version);
+  Append32(header, stored);
+  return header;
+}
+
+}  // namespace
+
+Bytes Sections(const Bytes& ram, const StateShape& shape, unsigned seed) {
+  Bytes sections;
+  if (!shape.cpuSectionFirst) AppendSection(sections, 3, PpuSection(seed));
+  AppendSection(sections, 1, CpuSection(ram, shape.cpu, seed));
+  if (shape.cpuSectionFirst) AppendSection(sections, 3, PpuSection(seed));
+  AppendSection(sections, 8, ScreenSection(seed));
+  return sections;
+}
+
+std::size_t RamOffset(const Bytes& sections) {
+  constexpr std::string_view ram{"RAM\0\x00\x08\0\0", 8};
+  const auto at = std::search(sections.begin(), sections.end(), ram.begin(), ram.end());
+  if (at == sections.end()) throw std::runtime_error("no RAM in the sections");
+  return static_cast<std::size_t>(at - sections.begin()) + ram.size();
+}
+
+Bytes ClassicState(const Bytes& sections) {
+  // Version byte 0xFF: the version number follows at bytes 8-11.
+  Bytes file = Header("FCS\xFF", static_cast<std::uint32_t>(sections.size()), 9812, 0);
+  file.insert(file.end(), sections.begin(), sections.end());
+  return file;
+}
+
+Bytes FcsxState(const Bytes& sections, std::optional<int> level) {
+  const auto size = static_cast<std::uint32_t>(sections.size());
+  if (!level) {
+    Bytes file = Header("FCSX", size, FcsxVersion, 0xFFFFFFFF);
+    file.insert(file.end(), sections.begin(), sections.end());
+    return file;
+  }
+  Bytes stream(::compressBound(size));
+  uLongf length = stream.size();
+  if (::compress2(stream.data(), &length, sections.data(), size, *level) != Z_OK)
+    throw std::runtime_error("compress2 failed");
+  stream.resize(length);
+  Bytes file = Header("FCSX", size, FcsxVersion, static_cast<std::uint32_t>(length));
+  file.insert(file.end(), stream.begin(), stream.end());
+  return file;
+}
+
+FcsxParts ReadFcsx(const Bytes& file) {
+  FcsxParts parts{std::string(file.begin(), file.begin() + 4), Read32(file, 4), Read32(file, 8), Read32(file, 12), {}};
+  if (parts.storedSize == 0xFFFFFFFF) {
+    parts.payload.assign(file.begin() + 16, file.end());
+    return parts;
+  }
+  parts.payload.resize(parts.payloadSize);
+  uLongf length = parts.payloadSize;
+  uLong stored = parts.storedSize;
+  if (::uncompress2(parts.payload.data(), &length, file.data() + 16, &stored) != Z_OK || length != parts.payloadSize)
+    throw std::runtime_error("the stored payload does not inflate");
+  return parts;
+}
+
+Bytes RamWithParty(const Record (&records)[SlotCount], unsigned seed) {
+  Bytes ram = RandomBytes(0x800, seed);
+  for (int slot = 0; slot < SlotCount; ++slot) PutRecord(ram, slot, records[slot], 0x300);
+  return ram;
+}
+
+}  // namespace savestate::testing

@@ -1,0 +1,50 @@
+#pragma once
+// Synthetic emulator savestates: classic "FCS" files and "FCSX" files, stored plainly or
+// zlib-compressed, built section by section the way the emulators write them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "SavestateFixture.h"
+
+namespace savestate::testing {
+
+// Section 1's CPU registers before the RAM: "PC A P X Y S" in classic files and early
+// FCSX ones, "PC A X Y S P DB" in FCSX files since the emulator's version 2.2.2.
+enum class CpuLayout { Classic, WithDataBank };
+
+struct StateShape {
+  CpuLayout cpu = CpuLayout::Classic;
+  bool cpuSectionFirst = true;  // the emulators write it first; a reader must not rely on it
+};
+
+// The sections of a savestate whose console RAM holds `ram` (0x800 bytes), with a PPU
+// section and a screen buffer around it, about 78 KB in all.
+Bytes Sections(const Bytes& ram, const StateShape& shape, unsigned seed);
+
+// The offset of the RAM inside what Sections returns.
+std::size_t RamOffset(const Bytes& sections);
+
+// A classic "FCS" file holding the sections.
+Bytes ClassicState(const Bytes& sections);
+
+// An "FCSX" file holding the sections: compressed at `level` (1..9), or stored as they
+// are when there is none.
+inline constexpr std::uint32_t FcsxVersion = 20604;
+Bytes FcsxState(const Bytes& sections, std::optional<int> level);
+
+// The parts of an "FCSX" file, its payload inflated.
+struct FcsxParts {
+  std::string magic;
+  std::uint32_t payloadSize = 0;
+  std::uint32_t version = 0;
+  std::uint32_t storedSize = 0;
+  Bytes payload;
+};
+FcsxParts ReadFcsx(const Bytes& file);
+
+// 0x800 bytes of RAM with the party of `records` at $0300, random bytes elsewhere.
+Bytes RamWithParty(const Record (&records)[SlotCount], unsigned seed);
+
+}  // namespace savestate::testing
