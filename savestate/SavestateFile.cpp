@@ -90,7 +90,15 @@ void SavestateFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> b
 }
 
 void SavestateFile::Reserve(std::int64_t offset, std::int64_t length) {
-  savestate::Reserve(descriptor_, offset, length, fileName_);
+  const std::int64_t size = Size();
+  try {
+    savestate::Reserve(descriptor_, offset, length, fileName_);
+  } catch (const Failure&) {
+    // A file system may grow the file part of the way before it runs out of space: undo
+    // that, or leave it to the report of the failure that matters.
+    if (Size() != size && ::ftruncate(descriptor_, static_cast<off_t>(size)) != 0) throw;
+    throw;
+  }
 }
 
 std::int64_t SavestateFile::Size() const {

@@ -80,24 +80,33 @@ std::ostream& operator<<(std::ostream& out, const ChildResult& result) {
   return out << "exited reporting \"" << result.report << '"';
 }
 
-ChildResult RunInChild(const std::function<std::string()>& body) {
+Child::Child(const std::function<std::string()>& body) {
   int channel[2];
   if (::pipe(channel) != 0) throw std::runtime_error("pipe failed");
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
     ::close(channel[0]);
     const std::string report = body();
     [[maybe_unused]] const ssize_t written = ::write(channel[1], report.data(), report.size());
     ::_exit(0);
   }
   ::close(channel[1]);
+  report_ = channel[0];
+}
+
+Child::~Child() {
+  if (pid_ > 0) Wait();
+}
+
+ChildResult Child::Wait() {
   std::string report;
   char buffer[256];
-  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
-  ::close(channel[0]);
+  for (ssize_t n; (n = ::read(report_, buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+  ::close(report_);
   int status = 0;
-  ::waitpid(child, &status, 0);
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
   if (WIFSIGNALED(status)) return ChildResult::Killed(WTERMSIG(status));
   return ChildResult::Exited(report);
 }

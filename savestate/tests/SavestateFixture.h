@@ -73,8 +73,23 @@ struct ChildResult {
   friend std::ostream& operator<<(std::ostream& out, const ChildResult& result);
 };
 
-// Runs `body` in a forked child process, which ends as soon as it returns, and waits for it.
-ChildResult RunInChild(const std::function<std::string()>& body);
+// A forked child process that runs `body` and ends as soon as it returns, reporting what
+// `body` returned.
+class Child {
+public:
+  explicit Child(const std::function<std::string()>& body);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  ChildResult Wait();
+
+private:
+  int pid_ = -1;
+  int report_ = -1;  // the read end of the pipe the child reports through
+};
+
+inline ChildResult RunInChild(const std::function<std::string()>& body) { return Child(body).Wait(); }
 
 // While alive, the process acts as an unprivileged user when run as root, so that file
 // permissions apply to it; does nothing otherwise.
