@@ -2,12 +2,15 @@
 //
 // Input: byte 0 is the number of edits (mod 16); each edit is a slot byte, a kind byte and,
 // for a person, a code byte or, for a text, a length byte and that many bytes of text. The
-// rest of the input is the savestate file.
+// rest of the input is the savestate file: plain bytes, or a classic or FCSX savestate.
 //
-// Properties: a save without edits leaves every byte as it was (a file shorter than the
-// table only grows, with zeros); after edits a save either fails with an overflow and
-// writes nothing, or writes each field as its checked value and no byte outside the 45
-// fields; the panels then show what a fresh load shows, and saving again changes nothing.
+// Properties: an FCSX savestate that makes no sense is refused by load and save alike, and
+// neither writes; a save without edits leaves every byte of the contents as it was (a file
+// shorter than the table only grows, with zeros; a compressed savestate keeps its inflated
+// payload and its header but for the stored size); after edits a save either fails with
+// an overflow and writes nothing, or writes each field as its checked value and no byte
+// outside the 45 fields; the panels then show what a fresh load shows, and saving again
+// changes nothing. The contents are the file's bytes, or a compressed savestate's payload.
 
 #include <cstdint>
 #include <span>
@@ -17,6 +20,7 @@
 #include "FuzzCheck.h"
 #include "SavestateFixture.h"
 #include "savestate/MemorySlotPanels.h"
+#include "savestate/PartyPlace.h"
 #include "savestate/Process.h"
 #include "savestate/TextValue.h"
 
@@ -94,11 +98,35 @@ void ApplyEdits(Input& input, int count, MemorySlotPanels& panels) {
   }
 }
 
-std::size_t At(int slot, SlotField field) { return static_cast<std::size_t>(Offset(Position(slot, field))); }
+// The bytes a load reads the party from, and where in them the table starts.
+struct Contents {
+  Bytes bytes;
+  std::size_t tableOffset = 0;
+};
+
+Contents ReadContents() {
+  SavestateFile file(SavestatePath(), OpenMode::ReadWriteOrRead);
+  PartyPlace place = LocateParty(file);
+  const auto tableOffset = static_cast<std::size_t>(place.tableOffset);
+  if (place.kind == ContainerKind::FcsxCompressed) return {std::move(place.payload), tableOffset};
+  return {ReadFile(SavestatePath()), tableOffset};
+}
+
+// A compressed savestate's header but for its stored size, and the bytes after its stream.
+Bytes HeaderAndTrailer(const Bytes& file) {
+  const ContainerHeader header = ReadHeader(file);
+  if (header.kind != ContainerKind::FcsxCompressed) return {};
+  Bytes kept(file.begin(), file.begin() + 12);
+  kept.insert(kept.end(), file.begin() + HeaderSize + header.storedSize, file.end());
+  return kept;
+}
 
 // Checks the fields a successful save wrote, and clears them in both copies so that what
 // is left can be compared whole.
-void CheckAndClearFields(const SlotPanels& edited, Bytes& saved, Bytes& before) {
+void CheckAndClearFields(const SlotPanels& edited, std::size_t tableOffset, Bytes& saved, Bytes& before) {
+  const auto At = [&](int slot, SlotField field) {
+    return tableOffset + static_cast<std::size_t>(Position(slot, field) - TableFirstPosition);
+  };
   for (int slot = 0; slot < SlotCount; ++slot) {
     const std::size_t person = At(slot, SlotField::Person);
     const std::string personText = edited.PersonText(slot);
@@ -130,34 +158,55 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile(SavestatePath(), original);
 
   MemorySlotPanels panels;
-  Process::LoadSavestate(SavestatePath(), panels);
+  try {
+    Process::LoadSavestate(SavestatePath(), panels);
+  } catch (const Failure& failure) {
+    Require(failure.kind() == FailureKind::FileAccess, "a load fails other than by file access");
+    Require(ReadHeader(original).kind != ContainerKind::Plain, "a plain file is refused");
+    bool saved = true;
+    try {
+      Process::SaveSavestate(SavestatePath(), panels);
+    } catch (const Failure&) {
+      saved = false;
+    }
+    Require(!saved, "a file that load refuses is saved");
+    Require(ReadFile(SavestatePath()) == original, "a refused file is written");
+    return 0;
+  }
+  const Contents first = ReadContents();
   Process::SaveSavestate(SavestatePath(), panels);
-  Bytes expected = original;
-  if (expected.size() < TableEnd) expected.resize(TableEnd, 0);
-  Bytes before = ReadFile(SavestatePath());
-  Require(before == expected, "a save without edits changes the file");
+  Contents before = ReadContents();
+  Bytes expected = first.bytes;
+  // A file with the table at its fixed place grows to hold it.
+  if (first.tableOffset == Offset(TableFirstPosition) && expected.size() < TableEnd) expected.resize(TableEnd, 0);
+  Require(before.bytes == expected, "a save without edits changes the file");
+  Require(before.tableOffset == first.tableOffset, "a save without edits moves the table");
+  const Bytes kept = HeaderAndTrailer(ReadFile(SavestatePath()));
+  Require(kept == HeaderAndTrailer(original), "a save changes a compressed savestate's header or trailer");
 
   ApplyEdits(edits, editCount, panels);
   const MemorySlotPanels edited = panels;
+  const Bytes beforeFile = ReadFile(SavestatePath());
   try {
     Process::SaveSavestate(SavestatePath(), panels);
   } catch (const Failure& failure) {
     Require(failure.kind() == FailureKind::Overflow, "a save of edited values fails other than by overflow");
     Require(std::string(failure.what()).find("slot P") != std::string::npos, "an overflow names no slot");
-    Require(ReadFile(SavestatePath()) == before, "a failed save writes");
+    Require(ReadFile(SavestatePath()) == beforeFile, "a failed save writes");
     Require(Snapshot(panels) == Snapshot(edited), "a failed save changes the panels");
     return 0;
   }
 
-  Bytes saved = ReadFile(SavestatePath());
-  Require(saved.size() == before.size(), "a save changes the file's size");
+  Contents saved = ReadContents();
+  Require(saved.bytes.size() == before.bytes.size(), "a save changes the contents' size");
   MemorySlotPanels reloaded;
   Process::LoadSavestate(SavestatePath(), reloaded);
   Require(Snapshot(panels) == Snapshot(reloaded), "after a save the panels show other than the file");
+  const Bytes savedFile = ReadFile(SavestatePath());
   Process::SaveSavestate(SavestatePath(), panels);
-  Require(ReadFile(SavestatePath()) == saved, "saving again changes the file");
+  Require(ReadFile(SavestatePath()) == savedFile, "saving again changes the file");
 
-  CheckAndClearFields(edited, saved, before);
-  Require(saved == before, "a save writes outside the 45 fields");
+  CheckAndClearFields(edited, before.tableOffset, saved.bytes, before.bytes);
+  Require(saved.bytes == before.bytes, "a save writes outside the 45 fields");
   return 0;
 }

@@ -69,6 +69,7 @@ PartyPlace LocateParty(SavestateFile& file) {
   switch (header.kind) {
     case ContainerKind::Plain: return {};
     case ContainerKind::Classic: {
+      if (header.payloadSize > file.Size() - HeaderSize) return {};
       const auto ram = FindRamInFile(file, HeaderSize + header.payloadSize);
       if (!ram) return {};
       return {ContainerKind::Classic, *ram + PartyInRam, {}, {}};

@@ -120,11 +120,12 @@ TEST_F(Container, SavingACompressedStateKeepsTheBytesAfterItsStoredData) {
   EXPECT_EQ(panels.Text(4, TextField::Ki), "1");
 }
 
-// A classic file whose sections cannot be walked is read at the table's fixed place.
+// A classic file whose sections cannot be walked is read at the table's fixed place. Its
+// RAM, with the data bank register before it, would put the table 9 bytes further on.
 TEST_F(Container, ClassicStateWithoutWalkableSectionsUsesTheFixedPlace) {
   for (const char* damage : {"sections cut short", "no RAM sub-chunk"}) {
     SCOPED_TRACE(damage);
-    Bytes bytes = ClassicState(Sections(RamWithParty(Party, 5), {}, 5));
+    Bytes bytes = ClassicState(Sections(RamWithParty(Party, 5), {CpuLayout::WithDataBank}, 5));
     if (std::string(damage) == "no RAM sub-chunk") bytes[RamOffset(SectionsOf(bytes)) + 16 - 6] = 'N';
     else bytes.resize(2000);
     for (int slot = 0; slot < SlotCount; ++slot) PutRecord(bytes, slot, Party[8 - slot]);
