@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "ContainerFixture.h"
+
 namespace bench {
 namespace {
 
@@ -48,9 +50,16 @@ const Table& PartyBytes() {
 }
 
 BenchFiles::BenchFiles()
-    : small_{"2 KiB", folder_.File("small.fc0")}, sparse_{"1 GiB sparse", folder_.File("sparse.fc0")} {
+    : small_{"2 KiB", folder_.File("small.fc0")},
+      sparse_{"1 GiB sparse", folder_.File("sparse.fc0")},
+      compressed_{"compressed", folder_.File("compressed.fc0"), true} {
   WriteSavestate(small_.path, 2 * 1024);
   WriteSavestate(sparse_.path, off_t{1} << 30);
+  testing::Bytes ram = testing::RandomBytes(0x800, 1);
+  std::copy(PartyBytes().begin(), PartyBytes().end(), ram.begin() + 0x300);
+  const testing::Bytes sections = testing::Sections(ram, {}, 1);
+  testing::WriteFile(compressed_.path, testing::FcsxState(sections, 6));
+  compressed_.label = "compressed, " + std::to_string(sections.size() / 1000) + " KB inflated";
 }
 
 }  // namespace bench

@@ -1,7 +1,7 @@
 #pragma once
 // The savestates the load and save benchmarks work on: a 2 KiB file and a 1 GiB sparse
-// file, both with the same party in their table, in a temporary folder removed at the end
-// (the tests' TempFolder).
+// file, both with the same party in their table, and a compressed savestate of about 78 KB,
+// in a temporary folder removed at the end (the tests' TempFolder).
 
 #include <array>
 #include <cstdint>
@@ -18,8 +18,9 @@ using Table = std::array<std::uint8_t, savestate::TableSpan>;
 const Table& PartyBytes();
 
 struct BenchFile {
-  std::string label;  // "2 KiB", "1 GiB sparse"
+  std::string label;  // "2 KiB", "1 GiB sparse", "compressed, 78 KB inflated"
   std::string path;
+  bool compressed = false;
 };
 
 class BenchFiles {
@@ -28,11 +29,13 @@ public:
 
   const BenchFile& Small() const { return small_; }
   const BenchFile& Sparse() const { return sparse_; }
+  const BenchFile& Compressed() const { return compressed_; }
 
 private:
   savestate::testing::TempFolder folder_;
   BenchFile small_;
   BenchFile sparse_;
+  BenchFile compressed_;
 };
 
 }  // namespace bench

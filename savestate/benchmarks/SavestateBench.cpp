@@ -1,5 +1,6 @@
 // Times LoadSavestate and SaveSavestate against their raw-call baselines on a 2 KiB and a
-// 1 GiB sparse file, checks that a load reads only the party table, and prints the ratios.
+// 1 GiB sparse file and a compressed savestate, checks that a load of a plain file reads
+// only its header and the party table, and prints the ratios.
 // Extra arguments go to Google Benchmark (e.g. --benchmark_repetitions=30).
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include "RawBaseline.h"
 #include "savestate/MemorySlotPanels.h"
 #include "savestate/Process.h"
+#include "savestate/SavestateContainer.h"
 
 namespace bench {
 namespace {
@@ -52,14 +54,16 @@ std::string SaveName(const BenchFile& file) { return "SaveSavestate, " + file.la
 std::string Baseline(const std::string& name) { return name + " baseline"; }
 
 void RegisterFor(const BenchFile& file, savestate::MemorySlotPanels& panels) {
+  const auto rawLoad = file.compressed ? RawLoadCompressed : RawLoad;
+  const auto rawSave = file.compressed ? RawSaveCompressed : RawSave;
   Register(LoadName(file), [&] { Process::LoadSavestate(file.path, panels); });
-  Register(Baseline(LoadName(file)), [&] {
+  Register(Baseline(LoadName(file)), [&, rawLoad] {
     Table table;
-    RawLoad(file.path.c_str(), table);
+    rawLoad(file.path.c_str(), table);
     benchmark::DoNotOptimize(table);
   });
   Register(SaveName(file), [&] { Process::SaveSavestate(file.path, panels); });
-  Register(Baseline(SaveName(file)), [&] { RawSave(file.path.c_str(), PartyBytes()); });
+  Register(Baseline(SaveName(file)), [&, rawSave] { rawSave(file.path.c_str(), PartyBytes()); });
 }
 
 // Bytes this process has read through read-like system calls so far.
@@ -96,18 +100,20 @@ int main(int argc, char** argv) {
 
   const BenchFiles files;
   // One set of panels per file, loaded first, so that each save writes the values it read.
-  savestate::MemorySlotPanels smallPanels, sparsePanels;
+  savestate::MemorySlotPanels smallPanels, sparsePanels, compressedPanels;
   Process::LoadSavestate(files.Small().path, smallPanels);
   Process::LoadSavestate(files.Sparse().path, sparsePanels);
+  Process::LoadSavestate(files.Compressed().path, compressedPanels);
   RegisterFor(files.Small(), smallPanels);
   RegisterFor(files.Sparse(), sparsePanels);
+  RegisterFor(files.Compressed(), compressedPanels);
 
   MedianCollector medians;
   benchmark::RunSpecifiedBenchmarks(&medians);
   benchmark::Shutdown();
 
   std::vector<std::optional<RatioRow>> rows;
-  for (const BenchFile* file : {&files.Small(), &files.Sparse()})
+  for (const BenchFile* file : {&files.Small(), &files.Sparse(), &files.Compressed()})
     for (const std::string& name : {LoadName(*file), SaveName(*file)})
       rows.push_back(medians.Row(name, name, Baseline(name), 1.5));
   for (const auto& name : {LoadName, SaveName})
@@ -116,7 +122,7 @@ int main(int argc, char** argv) {
   savestate::MemorySlotPanels panels;
   rows.push_back(RatioRow{"Bytes read by a load, " + files.Sparse().label,
                           BytesReadBy([&] { Process::LoadSavestate(files.Sparse().path, panels); }),
-                          savestate::TableSpan, "B", 1.0});
+                          savestate::HeaderSize + savestate::TableSpan, "B", 1.0});
 
   bool met = true;
   for (const auto& row : rows)

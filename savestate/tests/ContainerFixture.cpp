@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 
@@ -72,13 +73,19 @@ Bytes ScreenSection(unsigned seed) {
 }
 
 Bytes Header(std::string_view magic, std::uint32_t size, std::uint32_t version, std::uint32_t stored) {
-  Bytes header;
-  Append(header, magic);
-  header.resize(4, 0);
-  Append32(header, size);
-  Append32(header, version);
-  Append32(header, stored);
+  Bytes header(16, 0);
+  std::copy(magic.begin(), magic.end(), header.begin());
+  for (const auto& [at, value] : {std::pair{4, size}, std::pair{8, version}, std::pair{12, stored}})
+    for (int i = 0; i < 4; ++i) header[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(value >> (8 * i));
   return header;
+}
+
+// `head` followed by `tail`.
+Bytes Joined(Bytes head, std::span<const std::uint8_t> tail) {
+  const std::size_t at = head.size();
+  head.resize(at + tail.size());
+  std::copy(tail.begin(), tail.end(), head.begin() + static_cast<std::ptrdiff_t>(at));
+  return head;
 }
 
 }  // namespace
@@ -101,26 +108,18 @@ std::size_t RamOffset(const Bytes& sections) {
 
 Bytes ClassicState(const Bytes& sections) {
   // Version byte 0xFF: the version number follows at bytes 8-11.
-  Bytes file = Header("FCS\xFF", static_cast<std::uint32_t>(sections.size()), 9812, 0);
-  file.insert(file.end(), sections.begin(), sections.end());
-  return file;
+  return Joined(Header("FCS\xFF", static_cast<std::uint32_t>(sections.size()), 9812, 0), sections);
 }
 
 Bytes FcsxState(const Bytes& sections, std::optional<int> level) {
   const auto size = static_cast<std::uint32_t>(sections.size());
-  if (!level) {
-    Bytes file = Header("FCSX", size, FcsxVersion, 0xFFFFFFFF);
-    file.insert(file.end(), sections.begin(), sections.end());
-    return file;
-  }
+  if (!level) return Joined(Header("FCSX", size, FcsxVersion, 0xFFFFFFFF), sections);
   Bytes stream(::compressBound(size));
   uLongf length = stream.size();
   if (::compress2(stream.data(), &length, sections.data(), size, *level) != Z_OK)
     throw std::runtime_error("compress2 failed");
   stream.resize(length);
-  Bytes file = Header("FCSX", size, FcsxVersion, static_cast<std::uint32_t>(length));
-  file.insert(file.end(), stream.begin(), stream.end());
-  return file;
+  return Joined(Header("FCSX", size, FcsxVersion, static_cast<std::uint32_t>(length)), stream);
 }
 
 FcsxParts ReadFcsx(const Bytes& file) {
