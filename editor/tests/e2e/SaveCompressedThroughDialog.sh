@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The real program under Xvfb on a compressed savestate: Ctrl+O, its path typed into the
+# open dialog, a click on tab P2 and into its HP field, typing, Ctrl+S; then the file must
+# inflate to the savestate with the new HP and every other byte as it was.
+#   SaveCompressedThroughDialog.sh EDITOR COMPRESSED_STATE_TOOL
+set -euo pipefail
+editor=$1
+state_tool=$2
+source "$(dirname "$0")/x-session.bash"
+
+work=$(mktemp -d)
+trap 'stop_x_session; rm -rf "$work"' EXIT
+"$state_tool" write "$work/game.fc0"
+
+start_x_server
+start_editor "$editor" XDG_DATA_HOME="$work/data"
+load_through_dialog "$work/game.fc0"
+
+top=$(menu_bar_height)
+click_at 38 $((top + 20))  # tab P2; clicked twice, as in SaveThroughDialog.sh
+sleep 0.2
+xdotool click 1
+click_at 160 $((top + 106))  # txtHP(1)
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 10 "300"
+xdotool key --clearmodifiers ctrl+s
+
+deadline=$((SECONDS + wait_seconds))
+until "$state_tool" edited "$work/game.fc0"; do
+  if ((SECONDS > deadline)); then
+    echo "the saved savestate does not hold the edit alone" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+echo "1 passed, 0 failed"
