@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "ContainerFixture.h"
+#include "ExpectFailure.h"
 #include "savestate/MemorySlotPanels.h"
 #include "savestate/Process.h"
 
@@ -183,15 +184,7 @@ TEST_F(Container, SenselessFcsxStateIsRefusedAndLeftAlone) {
     panels.SetText(0, TextField::Level, "12");
 
     for (const auto& command : {Process::LoadSavestate, Process::SaveSavestate}) {
-      try {
-        command(file, panels);
-        ADD_FAILURE() << "no failure";
-      } catch (const Failure& failure) {
-        const std::string message = failure.what();
-        EXPECT_EQ(failure.kind(), FailureKind::FileAccess);
-        EXPECT_NE(message.find(file), std::string::npos) << message;
-        EXPECT_NE(message.find(damage.reason), std::string::npos) << message;
-      }
+      EXPECT_TRUE(FailsWithFileAccess([&] { command(file, panels); }, file, damage.reason));
       EXPECT_EQ(panels.PersonText(0), PersonList[4]);
       EXPECT_EQ(panels.Text(0, TextField::Level), "12");
       EXPECT_EQ(ReadFile(file), original);
@@ -226,13 +219,7 @@ TEST_F(Container, FailedReplacementLeavesTheStateAndNoTemporaryFile) {
   panels.SetText(3, TextField::Level, "77");
   {
     FileSizeLimit limit(original.size() / 2);  // the new file cannot be written whole
-    try {
-      Process::SaveSavestate(file, panels);
-      ADD_FAILURE() << "saved";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.kind(), FailureKind::FileAccess);
-      EXPECT_NE(std::string(failure.what()).find(file), std::string::npos) << failure.what();
-    }
+    EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file));
   }
   EXPECT_EQ(ReadFile(file), original);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "ContainerFixture.h"
+#include "ExpectFailure.h"
 #include "WriteInterposer.h"
 #include "savestate/MemorySlotPanels.h"
 #include "savestate/Process.h"
@@ -183,13 +184,7 @@ TEST_F(SaveFaults, FullDiskFailsTheSaveBeforeAnythingIsWritten) {
   SetParty(panels, 9);
   for (std::size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
-    try {
-      Process::SaveSavestate(names[i], panels);
-      ADD_FAILURE() << "saved on a full disk";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.kind(), FailureKind::FileAccess);
-      EXPECT_NE(std::string(failure.what()).find("No space left"), std::string::npos) << failure.what();
-    }
+    EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(names[i], panels); }, names[i], "No space left"));
     EXPECT_EQ(ReadFile(names[i]), cases[i].original);
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(disk.File("")), fs::directory_iterator()),
@@ -231,12 +226,7 @@ TEST_F(SaveFaults, FilesThatRefuseWritingLoadAndTheirSaveSaysWhy) {
 
     EXPECT_NO_THROW(Process::LoadSavestate(name, panels));
     SetParty(panels, 4);
-    try {
-      Process::SaveSavestate(name, panels);
-      ADD_FAILURE() << "saved";
-    } catch (const Failure& failure) {
-      EXPECT_NE(std::string(failure.what()).find(c.reason), std::string::npos) << failure.what();
-    }
+    EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(name, panels); }, name, c.reason));
     EXPECT_EQ(ReadFile(name), original);
 
     if (c.attribute) {
@@ -255,13 +245,7 @@ TEST_F(SaveFaults, WriteThatWritesNothingIsAFailure) {
   WriteFile(file, original);
   SetParty(panels, 5);
   WriteNothingAt(1);
-  try {
-    Process::SaveSavestate(file, panels);
-    ADD_FAILURE() << "saved";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.kind(), FailureKind::FileAccess);
-    EXPECT_NE(std::string(failure.what()).find(file), std::string::npos) << failure.what();
-  }
+  EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, "wrote nothing"));
 }
 
 TEST_F(SaveFaults, WordWritesRefuseANameSwappedForADevice) {
@@ -273,12 +257,7 @@ TEST_F(SaveFaults, WordWritesRefuseANameSwappedForADevice) {
     fs::create_symlink("/dev/zero", file + ".new");
     fs::rename(file + ".new", file);
   });
-  try {
-    Process::SaveSavestate(file, panels);
-    ADD_FAILURE() << "saved into /dev/zero";
-  } catch (const Failure& failure) {
-    EXPECT_NE(std::string(failure.what()).find("not a regular file"), std::string::npos) << failure.what();
-  }
+  EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, "not a regular file"));
 }
 
 TEST_F(SaveFaults, SaveToAReadOnlyFileGivesTheSystemsReason) {
@@ -287,13 +266,7 @@ TEST_F(SaveFaults, SaveToAReadOnlyFileGivesTheSystemsReason) {
   fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   SetParty(panels, 6);
   const Unprivileged unprivileged;  // so that the permissions apply when run as root
-  try {
-    Process::SaveSavestate(file, panels);
-    ADD_FAILURE() << "saved";
-  } catch (const Failure& failure) {
-    EXPECT_NE(std::string(failure.what()).find("Cannot open \"" + file + "\": Permission denied"), std::string::npos)
-        << failure.what();
-  }
+  EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, "Permission denied"));
   EXPECT_EQ(ReadFile(file), original);
 }
 
