@@ -46,7 +46,7 @@ std::optional<WordBytes> SplitWord(double value) {
   const double whole = RoundHalfEven(value);
   if (!(whole >= -32768 && whole <= 65535)) return std::nullopt;
   const auto word = static_cast<std::uint16_t>(static_cast<std::int32_t>(whole));
-  return WordBytes{static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word & 0xFF)};
+  return WordBytes{static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)};
 }
 
 }  // namespace savestate

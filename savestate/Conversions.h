@@ -12,11 +12,13 @@ std::uint32_t WordToUnsigned(std::int16_t word);
 
 // The unsigned value of the last eight characters of hex text, after an optional "&H"
 // prefix (either case) and zeros put in front; 0 unless those eight are all hex digits.
+// For callers and tests: the load and save convert words without going through text.
 std::uint32_t HexToUnsigned(std::string_view text);
 
+// The two bytes of a 16-bit word, in the order the file stores them: low byte first.
 struct WordBytes {
-  std::uint8_t high;
   std::uint8_t low;
+  std::uint8_t high;
   friend bool operator==(const WordBytes&, const WordBytes&) = default;
 };
 

@@ -35,13 +35,12 @@ constexpr int RelativePosition(SlotField field) {
   return 0;
 }
 
-constexpr int Width(SlotField field) {
-  return field == SlotField::Person || field == SlotField::Level ? 1 : 2;
-}
-
+// The text fields follow the person in both enums, in the same order.
 constexpr SlotField AsSlotField(TextField field) {
   return static_cast<SlotField>(static_cast<int>(field) + 1);
 }
+static_assert(AsSlotField(TextField::Level) == SlotField::Level && AsSlotField(TextField::HP) == SlotField::HP &&
+              AsSlotField(TextField::Ki) == SlotField::Ki && AsSlotField(TextField::Experience) == SlotField::Experience);
 
 // 1-based position of a field of slot k (0..8).
 constexpr int Position(int slot, SlotField field) {

@@ -104,9 +104,9 @@ std::array<SlotValues, SlotCount> CheckedValues(const SlotPanels& panels) {
 
 // Writes a word, low byte first, opening and closing the file for it alone.
 void WriteWord(std::int64_t offset, WordBytes bytes, const std::string& fileName, OpenMode mode) {
-  const std::array<std::uint8_t, 2> lowThenHigh{bytes.low, bytes.high};
+  const std::array<std::uint8_t, 2> stored{bytes.low, bytes.high};
   SavestateFile file(fileName, mode);
-  file.WriteAt(offset, lowThenHigh);
+  file.WriteAt(offset, stored);
   file.Close();
 }
 

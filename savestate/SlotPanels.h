@@ -21,6 +21,8 @@ public:
   // The selected entry's text, or the empty text when none is selected.
   virtual std::string PersonText(int slot) const = 0;
 
+  // Sets a text. An implementation may keep it in a range as it does so: the window keeps
+  // every experience text between 0 and 65535; the in-memory panels keep texts as set.
   virtual void SetText(int slot, TextField field, const std::string& text) = 0;
   virtual std::string Text(int slot, TextField field) const = 0;
 };

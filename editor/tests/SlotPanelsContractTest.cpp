@@ -31,7 +31,10 @@ private:
 namespace savestate::testing {
 
 INSTANTIATE_TEST_SUITE_P(Window, SlotPanelsContract,
-                         ::testing::Values([] { return std::make_unique<editor::testing::WindowSlotPanels>(); }),
+                         ::testing::Values(SlotPanelsImplementation{
+                             .name = "Window",
+                             .make = [] { return std::make_unique<editor::testing::WindowSlotPanels>(); },
+                             .clampsExperience = true}),
                          ContractParamName);
 
 }  // namespace savestate::testing

@@ -34,12 +34,12 @@ TEST(RoundToByte, RoundsTiesToEvenAndKeepsZeroTo255) {
 }
 
 TEST(SplitWord, GivesTheBytesOfThe16BitTwosComplement) {
-  const std::pair<double, WordBytes> cases[] = {
-      {0, {0x00, 0x00}},       {300, {0x01, 0x2C}},      {65535, {0xFF, 0xFF}},
-      {12.5, {0x00, 0x0C}},    {13.5, {0x00, 0x0E}},     {-99, {0xFF, 0x9D}},
-      {-1, {0xFF, 0xFF}},      {-256, {0xFF, 0x00}},     {-257, {0xFE, 0xFF}},
-      {-32768, {0x80, 0x00}},  {-32768.5, {0x80, 0x00}}, {65534.5, {0xFF, 0xFE}},
-      {33332, {0x82, 0x34}}};
+  const std::pair<double, WordBytes> cases[] = {  // low byte first
+      {0, {0x00, 0x00}},       {300, {0x2C, 0x01}},      {65535, {0xFF, 0xFF}},
+      {12.5, {0x0C, 0x00}},    {13.5, {0x0E, 0x00}},     {-99, {0x9D, 0xFF}},
+      {-1, {0xFF, 0xFF}},      {-256, {0x00, 0xFF}},     {-257, {0xFF, 0xFE}},
+      {-32768, {0x00, 0x80}},  {-32768.5, {0x00, 0x80}}, {65534.5, {0xFE, 0xFF}},
+      {33332, {0x34, 0x82}}};
   for (const auto& [value, expected] : cases) EXPECT_EQ(SplitWord(value), expected) << value;
 }
 

@@ -4,7 +4,8 @@
 namespace savestate::testing {
 
 INSTANTIATE_TEST_SUITE_P(Memory, SlotPanelsContract,
-                         ::testing::Values([] { return std::make_unique<MemorySlotPanels>(); }),
+                         ::testing::Values(SlotPanelsImplementation{
+                             "Memory", [] { return std::make_unique<MemorySlotPanels>(); }}),
                          ContractParamName);
 
 }  // namespace savestate::testing

@@ -8,12 +8,10 @@
 namespace savestate::testing {
 namespace {
 
-constexpr std::array<TextField, 4> AllTextFields = TextFields;
-
 TEST_P(SlotPanelsContract, StartsWithNoPersonAndEmptyTexts) {
   for (int slot = 0; slot < SlotCount; ++slot) {
     EXPECT_EQ(panels().PersonText(slot), "");
-    for (TextField field : AllTextFields) EXPECT_EQ(panels().Text(slot, field), "");
+    for (TextField field : TextFields) EXPECT_EQ(panels().Text(slot, field), "");
   }
 }
 
@@ -60,6 +58,13 @@ TEST_P(SlotPanelsContract, TextsAreKeptWholePerSlotAndField) {
       const bool changed = slot == 4 && field == TextField::HP;
       EXPECT_EQ(panels().Text(slot, field), changed ? "7" : text) << SlotName(slot) << " " << FieldName(field);
     }
+}
+
+TEST_P(SlotPanelsContract, ExperienceBeyondItsRangeIsKeptOrClampedAsTheImplementationSays) {
+  panels().SetText(5, TextField::Experience, "99999");
+  panels().SetText(5, TextField::HP, "99999");
+  EXPECT_EQ(panels().Text(5, TextField::Experience), GetParam().clampsExperience ? "65535" : "99999");
+  EXPECT_EQ(panels().Text(5, TextField::HP), "99999");
 }
 
 TEST_P(SlotPanelsContract, LoadThenSaveRoundTripsThroughThePanels) {

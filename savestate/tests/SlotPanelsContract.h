@@ -1,7 +1,8 @@
 #pragma once
 // The behaviour every SlotPanels implementation shares. A test binary instantiates the
-// suite with a factory for its implementation:
-//   INSTANTIATE_TEST_SUITE_P(Memory, SlotPanelsContract, testing::Values(factory));
+// suite with its implementation:
+//   INSTANTIATE_TEST_SUITE_P(Memory, SlotPanelsContract,
+//                            ::testing::Values(SlotPanelsImplementation{"Memory", make}), ContractParamName);
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,21 @@
 
 namespace savestate::testing {
 
-using SlotPanelsFactory = std::function<std::unique_ptr<SlotPanels>()>;
+// An implementation under test, and what it does beyond what every implementation must.
+struct SlotPanelsImplementation {
+  std::string name;
+  std::function<std::unique_ptr<SlotPanels>()> make;
+  // Keeps every experience text it is given between 0 and 65535, as the window does.
+  bool clampsExperience = false;
+};
 
-// Names the single instance "Panels" instead of a dump of the factory's bytes.
-inline std::string ContractParamName(const ::testing::TestParamInfo<SlotPanelsFactory>&) {
-  return "Panels";
+inline std::string ContractParamName(const ::testing::TestParamInfo<SlotPanelsImplementation>& info) {
+  return info.param.name;
 }
 
-class SlotPanelsContract : public ::testing::TestWithParam<SlotPanelsFactory> {
+class SlotPanelsContract : public ::testing::TestWithParam<SlotPanelsImplementation> {
 protected:
-  void SetUp() override { panels_ = GetParam()(); }
+  void SetUp() override { panels_ = GetParam().make(); }
   SlotPanels& panels() { return *panels_; }
 
 private:
