@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "savestate/SlotPanels.h"
@@ -21,6 +22,9 @@ struct SlotPanelsImplementation {
   // Keeps every experience text it is given between 0 and 65535, as the window does.
   bool clampsExperience = false;
 };
+
+// Shown by GoogleTest, and in ctest's names, instead of the object's bytes.
+inline void PrintTo(const SlotPanelsImplementation& implementation, std::ostream* out) { *out << implementation.name; }
 
 inline std::string ContractParamName(const ::testing::TestParamInfo<SlotPanelsImplementation>& info) {
   return info.param.name;
