@@ -56,11 +56,6 @@ std::optional<QString> OpenFileDialog::ChooseWithFileDialog(QWidget* parent, con
   return dialog.ChosenFile();
 }
 
-bool OpenFileDialog::ShowOpen(QWidget* parent) {
-  const std::optional<QString> chosen = chooser_(parent, fileName_);
-  if (!chosen) return false;
-  fileName_ = *chosen;
-  return true;
-}
+std::optional<QString> OpenFileDialog::ShowOpen(QWidget* parent) { return chooser_(parent, fileName_); }
 
 }  // namespace editor

@@ -26,6 +26,9 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // One local file dropped on the window loads as if chosen in the open dialog.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   using FileCommand = void (*)(const std::string& fileName, savestate::SlotPanels& panels);
@@ -43,9 +46,14 @@ private:
   void mnuFileExit_Click();
   void mnuFileAbout_Click();
 
-  // Runs a load or save on the dialog's file name under the busy pointer; a failure is
-  // reported and the window goes on with the values it has.
-  void RunFileCommand(FileCommand command);
+  // Loads `fileName`; once it has loaded it becomes the dialog's file name, so that Save
+  // always writes to the file whose values the panels show.
+  void LoadFile(const QString& fileName);
+
+  // Runs a load or save on `fileName` under the busy pointer; true when it ran and did not
+  // fail. A failure is reported and the window goes on with the values it has. An empty
+  // name does nothing.
+  bool RunFileCommand(FileCommand command, const QString& fileName);
 
   OpenFileDialog OSdlg;
   QTabBar* tbsOptions = nullptr;

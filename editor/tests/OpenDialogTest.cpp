@@ -91,11 +91,11 @@ void OpenDialogTest::cancelKeepsTheLastFileName() {
     NameField(dialog)->setText(first);  // typed, a full path would open the completer's list first
     QTest::keyClick(NameField(dialog), Qt::Key_Return);
   });
-  QVERIFY(OSdlg.ShowOpen(nullptr));
-  QCOMPARE(OSdlg.FileName(), first);
+  QCOMPARE(OSdlg.ShowOpen(nullptr), std::optional<QString>(first));
+  OSdlg.SetFileName(first);  // as the window does once the file has loaded
 
   DriveNextModal<QFileDialog>([](QFileDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
-  QVERIFY(!OSdlg.ShowOpen(nullptr));
+  QCOMPARE(OSdlg.ShowOpen(nullptr), std::nullopt);
   QCOMPARE(OSdlg.FileName(), first);
 }
 
