@@ -171,7 +171,14 @@ void frmEditor::mnuFileLoad_Click() {
   if (const std::optional<QString> chosen = OSdlg.ShowOpen(this)) LoadFile(*chosen);
 }
 
-void frmEditor::mnuFileSave_Click() { RunFileCommand(Process::SaveSavestate, OSdlg.FileName()); }
+void frmEditor::mnuFileSave_Click() {
+  RunFileCommand(
+      [this](const std::string& fileName, savestate::SlotPanels& panels) {
+        backups_.BeforeSave(fileName);
+        Process::SaveSavestate(fileName, panels);
+      },
+      OSdlg.FileName());
+}
 
 void frmEditor::mnuFileExit_Click() {
   close();
@@ -186,7 +193,7 @@ void frmEditor::LoadFile(const QString& fileName) {
   if (RunFileCommand(Process::LoadSavestate, fileName)) OSdlg.SetFileName(fileName);
 }
 
-bool frmEditor::RunFileCommand(FileCommand command, const QString& fileName) {
+bool frmEditor::RunFileCommand(const FileCommand& command, const QString& fileName) {
   const std::string name = QFile::encodeName(fileName).toStdString();
   if (name.empty()) return false;
   try {

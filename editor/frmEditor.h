@@ -4,9 +4,11 @@
 
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "editor/OpenFileDialog.h"
+#include "editor/SaveBackups.h"
 #include "editor/SlotPanel.h"
 #include "editor/WidgetSlotPanels.h"
 
@@ -31,7 +33,7 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
-  using FileCommand = void (*)(const std::string& fileName, savestate::SlotPanels& panels);
+  using FileCommand = std::function<void(const std::string& fileName, savestate::SlotPanels& panels)>;
 
   void BuildMenuBar();
   QWidget* BuildClientArea();
@@ -53,9 +55,10 @@ private:
   // Runs a load or save on `fileName` under the busy pointer; true when it ran and did not
   // fail. A failure is reported and the window goes on with the values it has. An empty
   // name does nothing.
-  bool RunFileCommand(FileCommand command, const QString& fileName);
+  bool RunFileCommand(const FileCommand& command, const QString& fileName);
 
   OpenFileDialog OSdlg;
+  SaveBackups backups_;
   QTabBar* tbsOptions = nullptr;
   std::array<SlotPanel, savestate::SlotCount> picOptions;
   WidgetSlotPanels slotPanels_{picOptions};
