@@ -62,12 +62,6 @@ QStringList PanelValues(savestate::SlotPanels& panels) {
   return values;
 }
 
-// Loads `file` through File > Load, the dialog answering with its name.
-void LoadThroughMenu(EditorUnderTest& editor, const std::string& file) {
-  editor.dialog.Answer(QString::fromStdString(file));
-  editor.action("mnuFileLoad")->trigger();
-}
-
 void FileCommandsTest::loadShowsTheFileAndSaveWritesTheEdits() {
   TempFolder folder;
   const std::string file = folder.File("party.fc0");

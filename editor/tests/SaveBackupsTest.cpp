@@ -53,15 +53,10 @@ QStringList Backups() {
   return names;
 }
 
-// Loads `file` through File > Load, changes the level of slot 0 and saves.
+// Changes the level of slot 0 and saves through File > Save.
 void EditAndSave(EditorUnderTest& editor, const QString& level) {
   editor.window.slotPanels().SetText(0, TextField::Level, level.toStdString());
   editor.action("mnuFileSave")->trigger();
-}
-
-void LoadThroughMenu(EditorUnderTest& editor, const std::string& file) {
-  editor.dialog.Answer(QString::fromStdString(file));
-  editor.action("mnuFileLoad")->trigger();
 }
 
 void SaveBackupsTest::firstSaveOfARunKeepsTheFileAsItWas_data() {
