@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <regex>
+#include <string_view>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -56,14 +56,22 @@ struct Backup {
   fs::path path;
 };
 
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A backup of `fileName` is named "<fileName>.yyyyMMdd-HHmmss", maybe with "-<counter>".
 std::optional<Backup> ParseBackup(const fs::path& path, const std::string& fileName) {
-  static const std::regex stampAndCounter(R"(\.(\d{8}-\d{6})(?:-(\d{1,9}))?)");
   const std::string name = path.filename().string();
-  if (name.size() <= fileName.size() || name.compare(0, fileName.size(), fileName) != 0) return std::nullopt;
-  const std::string suffix = name.substr(fileName.size());
-  std::smatch match;
-  if (!std::regex_match(suffix, match, stampAndCounter)) return std::nullopt;
-  return Backup{match[1], match[2].matched ? std::stoul(match[2]) : 0, path};
+  if (!name.starts_with(fileName + ".")) return std::nullopt;
+  const std::string_view suffix = std::string_view(name).substr(fileName.size() + 1);
+  const std::string_view stamp = suffix.substr(0, 15);
+  if (stamp.size() != 15 || !AllDigits(stamp.substr(0, 8)) || stamp[8] != '-' || !AllDigits(stamp.substr(9)))
+    return std::nullopt;
+  const std::string_view counter = suffix.substr(stamp.size());
+  if (counter.empty()) return Backup{std::string(stamp), 0, path};
+  if (counter[0] != '-' || counter.size() > 10 || !AllDigits(counter.substr(1))) return std::nullopt;
+  return Backup{std::string(stamp), std::stoul(std::string(counter.substr(1))), path};
 }
 
 // Deletes all but the newest backups of `fileName`. One that cannot be deleted stays; the
