@@ -1,6 +1,6 @@
 #pragma once
 // The open dialog `OSdlg`: asks for a savestate and keeps the path of the last file
-// chosen in it as FileName for as long as the window lives. A cancel changes nothing.
+// loaded through it as FileName for as long as the window lives. A cancel changes nothing.
 
 #include <QString>
 #include <functional>
@@ -24,10 +24,12 @@ public:
 
   explicit OpenFileDialog(Chooser chooser = ChooseWithFileDialog) : chooser_(std::move(chooser)) {}
 
-  // Shows the dialog; keeps the chosen path as FileName. Returns false on a cancel.
-  bool ShowOpen(QWidget* parent);
+  // Shows the dialog and returns the path chosen, or nothing on a cancel. The window makes
+  // it the FileName once the file has loaded, so that a failed load leaves the name.
+  std::optional<QString> ShowOpen(QWidget* parent);
 
   const QString& FileName() const { return fileName_; }
+  void SetFileName(const QString& fileName) { fileName_ = fileName; }
 
 private:
   Chooser chooser_;

@@ -1,10 +1,14 @@
 #include "editor/frmEditor.h"
 
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
@@ -44,6 +48,16 @@ QFont ClientFont() {
   return font;
 }
 
+// The one existing local file, no folder, that a drag carries; nothing for several files,
+// a folder or anything else.
+std::optional<QString> DroppedSavestate(const QMimeData& dropped) {
+  const QList<QUrl> urls = dropped.urls();
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return std::nullopt;
+  const QFileInfo file(urls.first().toLocalFile());
+  if (!file.exists() || file.isDir()) return std::nullopt;
+  return file.absoluteFilePath();
+}
+
 QAction* AddCommand(QWidget* menu, const char* name, const QString& caption) {
   auto* action = new QAction(caption, menu);
   action->setObjectName(QLatin1String(name));
@@ -57,6 +71,7 @@ frmEditor::frmEditor(OpenFileDialog::Chooser chooser) : OSdlg(std::move(chooser)
   setObjectName(QStringLiteral("frmEditor"));
   setWindowTitle(QStringLiteral("Orvo 3 Editor v1.0"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/orvo3-editor.png")));
+  setAcceptDrops(true);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
@@ -153,10 +168,17 @@ void frmEditor::txtExp_Change(int index) {
 
 void frmEditor::mnuFileLoad_Click() {
   // A cancel leaves the panels and the file name as they are.
-  if (OSdlg.ShowOpen(this)) RunFileCommand(Process::LoadSavestate);
+  if (const std::optional<QString> chosen = OSdlg.ShowOpen(this)) LoadFile(*chosen);
 }
 
-void frmEditor::mnuFileSave_Click() { RunFileCommand(Process::SaveSavestate); }
+void frmEditor::mnuFileSave_Click() {
+  RunFileCommand(
+      [this](const std::string& fileName, savestate::SlotPanels& panels) {
+        backups_.BeforeSave(fileName);
+        Process::SaveSavestate(fileName, panels);
+      },
+      OSdlg.FileName());
+}
 
 void frmEditor::mnuFileExit_Click() {
   close();
@@ -167,15 +189,34 @@ void frmEditor::mnuFileAbout_Click() {
   QMessageBox::information(this, QStringLiteral("About Orvo 3 Editor"), AboutLines.join(QStringLiteral("\r\n")));
 }
 
-void frmEditor::RunFileCommand(FileCommand command) {
-  const std::string fileName = QFile::encodeName(OSdlg.FileName()).toStdString();
-  if (fileName.empty()) return;
+void frmEditor::LoadFile(const QString& fileName) {
+  if (RunFileCommand(Process::LoadSavestate, fileName)) OSdlg.SetFileName(fileName);
+}
+
+bool frmEditor::RunFileCommand(const FileCommand& command, const QString& fileName) {
+  const std::string name = QFile::encodeName(fileName).toStdString();
+  if (name.empty()) return false;
   try {
     BusyCursor busy;
-    command(fileName, slotPanels_);
+    command(name, slotPanels_);
+    return true;
   } catch (const savestate::Failure& failure) {
     ReportFailure(this, failure);
+    return false;
   }
+}
+
+void frmEditor::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedSavestate(*event->mimeData())) event->acceptProposedAction();
+}
+
+void frmEditor::dropEvent(QDropEvent* event) {
+  const std::optional<QString> fileName = DroppedSavestate(*event->mimeData());
+  if (!fileName) return;
+  event->acceptProposedAction();
+  // Loads once the drop has ended, so that the program the file came from does not wait
+  // for a failure box to close.
+  QMetaObject::invokeMethod(this, [this, fileName = *fileName] { LoadFile(fileName); }, Qt::QueuedConnection);
 }
 
 }  // namespace editor

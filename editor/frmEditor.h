@@ -4,9 +4,11 @@
 
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "editor/OpenFileDialog.h"
+#include "editor/SaveBackups.h"
 #include "editor/SlotPanel.h"
 #include "editor/WidgetSlotPanels.h"
 
@@ -26,9 +28,12 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // One local file dropped on the window loads as if chosen in the open dialog.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
-  using FileCommand = void (*)(const std::string& fileName, savestate::SlotPanels& panels);
+  using FileCommand = std::function<void(const std::string& fileName, savestate::SlotPanels& panels)>;
 
   void BuildMenuBar();
   QWidget* BuildClientArea();
@@ -43,11 +48,17 @@ private:
   void mnuFileExit_Click();
   void mnuFileAbout_Click();
 
-  // Runs a load or save on the dialog's file name under the busy pointer; a failure is
-  // reported and the window goes on with the values it has.
-  void RunFileCommand(FileCommand command);
+  // Loads `fileName`; once it has loaded it becomes the dialog's file name, so that Save
+  // always writes to the file whose values the panels show.
+  void LoadFile(const QString& fileName);
+
+  // Runs a load or save on `fileName` under the busy pointer; true when it ran and did not
+  // fail. A failure is reported and the window goes on with the values it has. An empty
+  // name does nothing.
+  bool RunFileCommand(const FileCommand& command, const QString& fileName);
 
   OpenFileDialog OSdlg;
+  SaveBackups backups_;
   QTabBar* tbsOptions = nullptr;
   std::array<SlotPanel, savestate::SlotCount> picOptions;
   WidgetSlotPanels slotPanels_{picOptions};

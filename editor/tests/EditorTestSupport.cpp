@@ -58,4 +58,9 @@ QAction* EditorUnderTest::action(const char* name) const {
   return window.findChild<QAction*>(QLatin1String(name));
 }
 
+void LoadThroughMenu(EditorUnderTest& editor, const std::string& file) {
+  editor.dialog.Answer(QString::fromStdString(file));
+  editor.action("mnuFileLoad")->trigger();
+}
+
 }  // namespace editor::testing

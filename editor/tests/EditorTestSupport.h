@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "editor/LimitedLineEdit.h"
 #include "editor/OpenFileDialog.h"
@@ -92,6 +93,9 @@ public:
   LimitedLineEdit* field(const char* control, int slot) const;
   QAction* action(const char* name) const;
 };
+
+// Loads `file` through File > Load, the dialog answering with its name.
+void LoadThroughMenu(EditorUnderTest& editor, const std::string& file);
 
 // The window's child with this object name, or a null pointer.
 template <typename Control>

@@ -1,9 +1,17 @@
-// Load and Save from the menu on the window's panels: the bytes they read and write,
-// the busy pointer, and what a failure or a cancelled dialog leaves.
+// Load and Save from the menu, and a file dropped on the window, on the window's panels:
+// the bytes they read and write, the busy pointer, and what a failure or a cancelled
+// dialog leaves.
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "EditorTestSupport.h"
 #include "SavestateFixture.h"
@@ -27,6 +35,10 @@ private slots:
   void failureIsReportedAndTheWindowGoesOn_data();
   void failureIsReportedAndTheWindowGoesOn();
   void cancelledLoadLeavesPanelsAndFileName();
+  void failedLoadLeavesTheFileNameForSave_data();
+  void failedLoadLeavesTheFileNameForSave();
+  void droppedFileLoadsAsIfChosen_data();
+  void droppedFileLoadsAsIfChosen();
 };
 
 // A savestate with a distinct record in every slot, amid bytes that must stay.
@@ -48,12 +60,6 @@ QStringList PanelValues(savestate::SlotPanels& panels) {
     for (TextField field : savestate::TextFields) values << QString::fromStdString(panels.Text(slot, field));
   }
   return values;
-}
-
-// Loads `file` through File > Load, the dialog answering with its name.
-void LoadThroughMenu(EditorUnderTest& editor, const std::string& file) {
-  editor.dialog.Answer(QString::fromStdString(file));
-  editor.action("mnuFileLoad")->trigger();
 }
 
 void FileCommandsTest::loadShowsTheFileAndSaveWritesTheEdits() {
@@ -182,7 +188,122 @@ void FileCommandsTest::cancelledLoadLeavesPanelsAndFileName() {
   QCOMPARE(ReadFile(file).at(savestate::Offset(savestate::Position(1, savestate::SlotField::Ki))), 7);
 }
 
+// The level byte of slot 0 in `file`.
+int SlotZeroLevel(const std::string& file) {
+  return ReadFile(file).at(savestate::Offset(savestate::Position(0, savestate::SlotField::Level)));
+}
+
+void FileCommandsTest::failedLoadLeavesTheFileNameForSave_data() {
+  QTest::addColumn<QString>("second");  // what the second load is given
+  QTest::newRow("a folder") << "folder";
+  QTest::newRow("a file in a folder that does not exist") << "missing folder";
+  QTest::newRow("a file that cannot be read") << "unreadable";
+}
+
+// Load A, edit, then a load of B that fails: the panels keep A's values, and Save must
+// write them into A, not into B.
+void FileCommandsTest::failedLoadLeavesTheFileNameForSave() {
+  QFETCH(QString, second);
+  TempFolder folder;
+  const std::string first = folder.File("first.fc0");
+  WriteFile(first, PartyFile());
+  std::string other = folder.File("other.fc0");
+  if (second == "folder") std::filesystem::create_directory(other);
+  if (second == "missing folder") other = folder.File("gone/other.fc0");
+  if (second == "unreadable") {
+    WriteFile(other, PartyFile());
+    std::filesystem::permissions(other, std::filesystem::perms::none);
+  }
+  EditorUnderTest editor;
+  LoadThroughMenu(editor, first);
+  editor.window.slotPanels().SetText(0, TextField::Level, "77");
+
+  MessageBoxCloser boxes;
+  {
+    savestate::testing::Unprivileged unprivileged;  // as root, so that the file's mode applies
+    LoadThroughMenu(editor, other);
+  }
+  QCOMPARE(boxes.boxes().size(), 1);
+  QCOMPARE(editor.field("txtLevel", 0)->text(), QStringLiteral("77"));
+
+  editor.action("mnuFileSave")->trigger();
+  QCOMPARE(boxes.boxes().size(), 1);
+  QCOMPARE(SlotZeroLevel(first), 77);
+  if (second == "unreadable") {
+    std::filesystem::permissions(other, std::filesystem::perms::owner_read);
+    QCOMPARE(ReadFile(other), PartyFile());
+  }
+  editor.action("mnuFileLoad")->trigger();  // cancelled; the dialog opens at the file shown
+  QCOMPARE(editor.dialog.lastFileNameSeen(), QString::fromStdString(first));
+}
+
+// Sends a drag of `urls` onto the window and drops it there if the window takes it.
+// Returns whether the window took it.
+bool DropOnWindow(QWidget& window, const QList<QUrl>& urls) {
+  QMimeData dragged;
+  dragged.setUrls(urls);
+  const QPoint at = window.rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+  enter.ignore();
+  QApplication::sendEvent(&window, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+  drop.ignore();
+  QApplication::sendEvent(&window, &drop);
+  return drop.isAccepted();
+}
+
+void FileCommandsTest::droppedFileLoadsAsIfChosen_data() {
+  QTest::addColumn<QString>("dropped");
+  QTest::addColumn<bool>("loads");  // and becomes the file Save writes to
+  QTest::addColumn<int>("failures");
+  QTest::newRow("one savestate") << "file" << true << 0;
+  QTest::newRow("two savestates") << "two files" << false << 0;
+  QTest::newRow("a folder") << "folder" << false << 0;
+  QTest::newRow("a web address") << "web" << false << 0;
+  QTest::newRow("a FIFO, which fails to load") << "fifo" << false << 1;
+}
+
+void FileCommandsTest::droppedFileLoadsAsIfChosen() {
+  QFETCH(QString, dropped);
+  QFETCH(bool, loads);
+  QFETCH(int, failures);
+  TempFolder folder;
+  const std::string first = folder.File("first.fc0");
+  const std::string other = folder.File("other.fc0");
+  WriteFile(first, PartyFile());
+  Bytes otherBytes = PartyFile();
+  PutRecord(otherBytes, 0, {1, 50, 1, 2, 3});
+  if (dropped == "fifo") {
+    if (::mkfifo(other.c_str(), 0600) != 0) QFAIL(qPrintable(QStringLiteral("cannot make a FIFO: ") + std::strerror(errno)));
+  } else {
+    WriteFile(other, otherBytes);
+  }
+  const QUrl otherUrl = QUrl::fromLocalFile(QString::fromStdString(other));
+  const QMap<QString, QList<QUrl>> urls{
+      {"file", {otherUrl}},
+      {"two files", {otherUrl, QUrl::fromLocalFile(QString::fromStdString(first))}},
+      {"folder", {QUrl::fromLocalFile(QString::fromStdString(folder.path().string()))}},
+      {"web", {QUrl(QStringLiteral("https://example.org/other.fc0"))}},
+      {"fifo", {otherUrl}},
+  };
+  EditorUnderTest editor;
+  LoadThroughMenu(editor, first);
+
+  MessageBoxCloser boxes;
+  QCOMPARE(DropOnWindow(editor.window, urls.value(dropped)), loads || failures > 0);
+  QCoreApplication::processEvents();  // the load runs once the drop has ended
+  QCOMPARE(boxes.boxes().size(), failures);
+  QCOMPARE(editor.field("txtLevel", 0)->text(), loads ? QStringLiteral("50") : QStringLiteral("10"));
+
+  editor.window.slotPanels().SetText(0, TextField::Level, "77");
+  editor.action("mnuFileSave")->trigger();
+  QCOMPARE(SlotZeroLevel(first), loads ? 10 : 77);
+  if (dropped != "fifo") QCOMPARE(SlotZeroLevel(other), loads ? 77 : 50);
+}
+
 }  // namespace editor::testing
 
 QTEST_MAIN(editor::testing::FileCommandsTest)
 #include "FileCommandsTest.moc"
+
