@@ -101,15 +101,22 @@ std::pair<Descriptor, fs::path> CreateBackupFile(const fs::path& folder, const s
   throw BackupFailure(saveName, "every backup name of this second is taken in " + Quoted(folder));
 }
 
-// Copies all that `source` holds into `target` and makes it durable. Returns 0, or the
-// errno value of the step that failed; a write that stores nothing counts as a full disk.
+// Copies all that `source` holds into `target` and makes it durable. Blocks of zeros are
+// skipped, so that a sparse savestate gives a sparse backup. Returns 0, or the errno value
+// of the step that failed; a write that stores nothing counts as a full disk.
 int CopyBytes(int source, Descriptor& target) {
   std::array<char, 64 * 1024> buffer;
+  off_t size = 0;
   for (;;) {
     const ssize_t got = ::read(source, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) break;
+    size += got;
+    if (std::all_of(buffer.begin(), buffer.begin() + got, [](char c) { return c == 0; })) {
+      if (::lseek(target.get(), got, SEEK_CUR) < 0) return errno;
+      continue;
+    }
     for (ssize_t done = 0; done < got;) {
       const ssize_t put = ::write(target.get(), buffer.data() + done, static_cast<std::size_t>(got - done));
       if (put < 0 && errno == EINTR) continue;
@@ -118,6 +125,7 @@ int CopyBytes(int source, Descriptor& target) {
       done += put;
     }
   }
+  if (::ftruncate(target.get(), size) != 0) return errno;  // the zeros skipped at the end
   if (::fsync(target.get()) != 0) return errno;
   if (target.Close() != 0) return errno;
   return 0;

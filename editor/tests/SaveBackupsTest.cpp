@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "EditorTestSupport.h"
 #include "SavestateFixture.h"
@@ -63,6 +64,7 @@ void SaveBackupsTest::firstSaveOfARunKeepsTheFileAsItWas_data() {
   QTest::addColumn<QString>("file");  // what the savestate is before the first save
   QTest::addColumn<bool>("backedUp");
   QTest::newRow("a savestate") << "savestate" << true;
+  QTest::newRow("a savestate with long runs of zeros") << "zeros" << true;
   QTest::newRow("an empty file") << "empty" << false;
   QTest::newRow("a file that does not exist yet") << "new" << false;
 }
@@ -72,7 +74,12 @@ void SaveBackupsTest::firstSaveOfARunKeepsTheFileAsItWas() {
   QFETCH(bool, backedUp);
   TempFolder folder;
   const std::string savestate = folder.File("party.fc0");
-  const Bytes before = file == "savestate" ? RandomBytes(1500, 5) : Bytes{};
+  Bytes before = file == "empty" || file == "new" ? Bytes{} : RandomBytes(1500, 5);
+  if (file == "zeros") {  // zeros in the middle and at the end, which the copy skips
+    before.resize(300000, 0);
+    before.insert(before.end(), 1500, 7);
+    before.resize(600000, 0);
+  }
   if (file != "new") WriteFile(savestate, before);
   EditorUnderTest editor;
   LoadThroughMenu(editor, savestate);  // a name that does not exist is created empty
@@ -82,7 +89,11 @@ void SaveBackupsTest::firstSaveOfARunKeepsTheFileAsItWas() {
   if (backedUp) {
     QVERIFY2(QRegularExpression(R"(^party\.fc0\.\d{8}-\d{6}$)").match(Backups().first()).hasMatch(),
              qPrintable(Backups().first()));
-    QCOMPARE(ReadFile((BackupFolder() / Backups().first().toStdString()).string()), before);
+    const std::string backup = (BackupFolder() / Backups().first().toStdString()).string();
+    QCOMPARE(ReadFile(backup), before);
+    struct stat status {};
+    QCOMPARE(::stat(backup.c_str(), &status), 0);
+    QVERIFY2(status.st_blocks * 512 < 200000, "the zeros were written, not skipped");
   }
   const QStringList afterFirstSave = Backups();
   EditAndSave(editor, "13");
