@@ -1,6 +1,5 @@
 #include "editor/frmEditor.h"
 
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -180,10 +179,8 @@ void frmEditor::mnuFileSave_Click() {
       OSdlg.FileName());
 }
 
-void frmEditor::mnuFileExit_Click() {
-  close();
-  QCoreApplication::quit();
-}
+// Closing the one window ends the program.
+void frmEditor::mnuFileExit_Click() { close(); }
 
 void frmEditor::mnuFileAbout_Click() {
   QMessageBox::information(this, QStringLiteral("About Orvo 3 Editor"), AboutLines.join(QStringLiteral("\r\n")));

@@ -18,6 +18,21 @@
 
 namespace editor::testing {
 
+// The failing command of failureIsReportedAndTheWindowGoesOn.
+enum class Failing { SaveOfTooLargeAValue, SaveIntoAFolderThatIsGone, LoadOfAFolder, LoadFromNowhere };
+// What the second, failing load of failedLoadLeavesTheFileNameForSave is given.
+enum class SecondLoad { Folder, FileInAMissingFolder, UnreadableFile };
+// What droppedFileLoadsAsIfChosen drops on the window.
+enum class Dropped { OneFile, TwoFiles, Folder, WebAddress, Fifo };
+
+}  // namespace editor::testing
+
+Q_DECLARE_METATYPE(editor::testing::Failing)
+Q_DECLARE_METATYPE(editor::testing::SecondLoad)
+Q_DECLARE_METATYPE(editor::testing::Dropped)
+
+namespace editor::testing {
+
 using savestate::TextField;
 using savestate::testing::Bytes;
 using savestate::testing::PutRecord;
@@ -122,18 +137,20 @@ void FileCommandsTest::saveBeforeAnyLoadDoesNothing() {
 }
 
 void FileCommandsTest::failureIsReportedAndTheWindowGoesOn_data() {
-  QTest::addColumn<QString>("failure");
+  QTest::addColumn<Failing>("failing");
   QTest::addColumn<QStringList>("reported");  // what the box must name
-  QTest::newRow("save of a value too large") << "overflow" << QStringList{"Overflow", "HP", "P3", "9e9"};
+  QTest::newRow("save of a value too large")
+      << Failing::SaveOfTooLargeAValue << QStringList{"Overflow", "HP", "P3", "9e9"};
   QTest::newRow("save into a folder that is gone")
-      << "folder gone" << QStringList{"File access", "party.fc0", "No such file or directory"};
-  QTest::newRow("load of a folder") << "load folder" << QStringList{"File access", "saves.fc0", "not a regular file"};
+      << Failing::SaveIntoAFolderThatIsGone << QStringList{"File access", "party.fc0", "No such file or directory"};
+  QTest::newRow("load of a folder")
+      << Failing::LoadOfAFolder << QStringList{"File access", "saves.fc0", "not a regular file"};
   QTest::newRow("load from a folder that does not exist")
-      << "load nowhere" << QStringList{"File access", "nowhere", "No such file or directory"};
+      << Failing::LoadFromNowhere << QStringList{"File access", "nowhere", "No such file or directory"};
 }
 
 void FileCommandsTest::failureIsReportedAndTheWindowGoesOn() {
-  QFETCH(QString, failure);
+  QFETCH(Failing, failing);
   QFETCH(QStringList, reported);
   TempFolder folder;
   const std::filesystem::path saves = folder.path() / "saves.fc0";
@@ -144,18 +161,24 @@ void FileCommandsTest::failureIsReportedAndTheWindowGoesOn() {
   LoadThroughMenu(editor, file);
   savestate::SlotPanels& panels = editor.window.slotPanels();
   panels.SetText(0, TextField::Level, "77");  // an unsaved edit, to be kept
-  if (failure == "overflow") panels.SetText(2, TextField::HP, "9e9");
+  if (failing == Failing::SaveOfTooLargeAValue) panels.SetText(2, TextField::HP, "9e9");
   const QStringList before = PanelValues(panels);
   const Bytes fileBefore = ReadFile(file);
 
   MessageBoxCloser boxes;
-  if (failure == "overflow") {
-    editor.action("mnuFileSave")->trigger();
-  } else if (failure == "folder gone") {
-    std::filesystem::remove_all(saves);
-    editor.action("mnuFileSave")->trigger();
-  } else {
-    LoadThroughMenu(editor, failure == "load folder" ? saves.string() : folder.File("nowhere/party.fc0"));
+  switch (failing) {
+    case Failing::SaveIntoAFolderThatIsGone:
+      std::filesystem::remove_all(saves);
+      [[fallthrough]];
+    case Failing::SaveOfTooLargeAValue:
+      editor.action("mnuFileSave")->trigger();
+      break;
+    case Failing::LoadOfAFolder:
+      LoadThroughMenu(editor, saves.string());
+      break;
+    case Failing::LoadFromNowhere:
+      LoadThroughMenu(editor, folder.File("nowhere/party.fc0"));
+      break;
   }
 
   QCOMPARE(boxes.boxes().size(), 1);
@@ -194,23 +217,23 @@ int SlotZeroLevel(const std::string& file) {
 }
 
 void FileCommandsTest::failedLoadLeavesTheFileNameForSave_data() {
-  QTest::addColumn<QString>("second");  // what the second load is given
-  QTest::newRow("a folder") << "folder";
-  QTest::newRow("a file in a folder that does not exist") << "missing folder";
-  QTest::newRow("a file that cannot be read") << "unreadable";
+  QTest::addColumn<SecondLoad>("second");
+  QTest::newRow("a folder") << SecondLoad::Folder;
+  QTest::newRow("a file in a folder that does not exist") << SecondLoad::FileInAMissingFolder;
+  QTest::newRow("a file that cannot be read") << SecondLoad::UnreadableFile;
 }
 
 // Load A, edit, then a load of B that fails: the panels keep A's values, and Save must
 // write them into A, not into B.
 void FileCommandsTest::failedLoadLeavesTheFileNameForSave() {
-  QFETCH(QString, second);
+  QFETCH(SecondLoad, second);
   TempFolder folder;
   const std::string first = folder.File("first.fc0");
   WriteFile(first, PartyFile());
   std::string other = folder.File("other.fc0");
-  if (second == "folder") std::filesystem::create_directory(other);
-  if (second == "missing folder") other = folder.File("gone/other.fc0");
-  if (second == "unreadable") {
+  if (second == SecondLoad::Folder) std::filesystem::create_directory(other);
+  if (second == SecondLoad::FileInAMissingFolder) other = folder.File("gone/other.fc0");
+  if (second == SecondLoad::UnreadableFile) {
     WriteFile(other, PartyFile());
     std::filesystem::permissions(other, std::filesystem::perms::none);
   }
@@ -229,7 +252,7 @@ void FileCommandsTest::failedLoadLeavesTheFileNameForSave() {
   editor.action("mnuFileSave")->trigger();
   QCOMPARE(boxes.boxes().size(), 1);
   QCOMPARE(SlotZeroLevel(first), 77);
-  if (second == "unreadable") {
+  if (second == SecondLoad::UnreadableFile) {
     std::filesystem::permissions(other, std::filesystem::perms::owner_read);
     QCOMPARE(ReadFile(other), PartyFile());
   }
@@ -254,18 +277,18 @@ bool DropOnWindow(QWidget& window, const QList<QUrl>& urls) {
 }
 
 void FileCommandsTest::droppedFileLoadsAsIfChosen_data() {
-  QTest::addColumn<QString>("dropped");
+  QTest::addColumn<Dropped>("dropped");
   QTest::addColumn<bool>("loads");  // and becomes the file Save writes to
   QTest::addColumn<int>("failures");
-  QTest::newRow("one savestate") << "file" << true << 0;
-  QTest::newRow("two savestates") << "two files" << false << 0;
-  QTest::newRow("a folder") << "folder" << false << 0;
-  QTest::newRow("a web address") << "web" << false << 0;
-  QTest::newRow("a FIFO, which fails to load") << "fifo" << false << 1;
+  QTest::newRow("one savestate") << Dropped::OneFile << true << 0;
+  QTest::newRow("two savestates") << Dropped::TwoFiles << false << 0;
+  QTest::newRow("a folder") << Dropped::Folder << false << 0;
+  QTest::newRow("a web address") << Dropped::WebAddress << false << 0;
+  QTest::newRow("a FIFO, which fails to load") << Dropped::Fifo << false << 1;
 }
 
 void FileCommandsTest::droppedFileLoadsAsIfChosen() {
-  QFETCH(QString, dropped);
+  QFETCH(Dropped, dropped);
   QFETCH(bool, loads);
   QFETCH(int, failures);
   TempFolder folder;
@@ -274,18 +297,18 @@ void FileCommandsTest::droppedFileLoadsAsIfChosen() {
   WriteFile(first, PartyFile());
   Bytes otherBytes = PartyFile();
   PutRecord(otherBytes, 0, {1, 50, 1, 2, 3});
-  if (dropped == "fifo") {
+  if (dropped == Dropped::Fifo) {
     if (::mkfifo(other.c_str(), 0600) != 0) QFAIL(qPrintable(QStringLiteral("cannot make a FIFO: ") + std::strerror(errno)));
   } else {
     WriteFile(other, otherBytes);
   }
   const QUrl otherUrl = QUrl::fromLocalFile(QString::fromStdString(other));
-  const QMap<QString, QList<QUrl>> urls{
-      {"file", {otherUrl}},
-      {"two files", {otherUrl, QUrl::fromLocalFile(QString::fromStdString(first))}},
-      {"folder", {QUrl::fromLocalFile(QString::fromStdString(folder.path().string()))}},
-      {"web", {QUrl(QStringLiteral("https://example.org/other.fc0"))}},
-      {"fifo", {otherUrl}},
+  const QMap<Dropped, QList<QUrl>> urls{
+      {Dropped::OneFile, {otherUrl}},
+      {Dropped::TwoFiles, {otherUrl, QUrl::fromLocalFile(QString::fromStdString(first))}},
+      {Dropped::Folder, {QUrl::fromLocalFile(QString::fromStdString(folder.path().string()))}},
+      {Dropped::WebAddress, {QUrl(QStringLiteral("https://example.org/other.fc0"))}},
+      {Dropped::Fifo, {otherUrl}},
   };
   EditorUnderTest editor;
   LoadThroughMenu(editor, first);
@@ -299,7 +322,7 @@ void FileCommandsTest::droppedFileLoadsAsIfChosen() {
   editor.window.slotPanels().SetText(0, TextField::Level, "77");
   editor.action("mnuFileSave")->trigger();
   QCOMPARE(SlotZeroLevel(first), loads ? 10 : 77);
-  if (dropped != "fifo") QCOMPARE(SlotZeroLevel(other), loads ? 77 : 50);
+  if (dropped != Dropped::Fifo) QCOMPARE(SlotZeroLevel(other), loads ? 77 : 50);
 }
 
 }  // namespace editor::testing
