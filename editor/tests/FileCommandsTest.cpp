@@ -76,9 +76,11 @@ void FileCommandsTest::loadShowsTheFileAndSaveWritesTheEdits() {
   hp->setFocus();
   hp->selectAll();
   QTest::keyClicks(hp, "321");
+  // A NUL ends the number of a level; it does not start an exponent.
+  editor.window.slotPanels().SetText(5, TextField::Level, std::string("1\0" "2", 3));
   editor.action("mnuFileSave")->trigger();
 
-  PutRecord(bytes, 5, {11, 15, 321, 40005, 905});
+  PutRecord(bytes, 5, {11, 1, 321, 40005, 905});
   QCOMPARE(ReadFile(file), bytes);
   QCOMPARE(hp->text(), QStringLiteral("321"));
 }
