@@ -124,8 +124,9 @@ void FileCommandsTest::failureIsReportedAndTheWindowGoesOn_data() {
   QTest::newRow("save into a folder that is gone")
       << "folder gone" << QStringList{"File access", "party.fc0", "No such file or directory"};
   QTest::newRow("load of a folder") << "load folder" << QStringList{"File access", "saves.fc0", "not a regular file"};
-  QTest::newRow("load from a folder that does not exist")
-      << "load nowhere" << QStringList{"File access", "nowhere", "No such file or directory"};
+  // The name is shown as plain text, markup and all.
+  QTest::newRow("load from a folder that does not exist, named like markup")
+      << "load nowhere" << QStringList{"File access", "x<b>y", "No such file or directory"};
 }
 
 void FileCommandsTest::failureIsReportedAndTheWindowGoesOn() {
@@ -151,12 +152,13 @@ void FileCommandsTest::failureIsReportedAndTheWindowGoesOn() {
     std::filesystem::remove_all(saves);
     editor.action("mnuFileSave")->trigger();
   } else {
-    LoadThroughMenu(editor, failure == "load folder" ? saves.string() : folder.File("nowhere/party.fc0"));
+    LoadThroughMenu(editor, failure == "load folder" ? saves.string() : folder.File("x<b>y/party.fc0"));
   }
 
   QCOMPARE(boxes.boxes().size(), 1);
   const ShownBox& box = boxes.boxes().first();
   QCOMPARE(box.icon, QMessageBox::Warning);
+  QCOMPARE(box.textFormat, Qt::PlainText);
   for (const QString& part : reported) QVERIFY2(box.text.contains(part), qPrintable(box.text + " lacks " + part));
   QVERIFY(!box.busyPointer);
   QVERIFY(QGuiApplication::overrideCursor() == nullptr);
