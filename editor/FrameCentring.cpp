@@ -23,11 +23,12 @@ bool FrameCentring::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FrameCentring::Centre() {
-  // move() places the frame's top left corner; without a frame, the window's own.
-  const QRect frame = window_.frameGeometry();
+  // The native window's frame, asked afresh: the widget's own record of it may be stale.
+  QWindow* native = window_.windowHandle();
+  const QRect frame = native->frameGeometry();
   const QRect centred =
-      QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frame.size(), window_.screen()->availableGeometry());
-  if (centred.topLeft() != frame.topLeft()) window_.move(centred.topLeft());
+      QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frame.size(), native->screen()->availableGeometry());
+  if (centred.topLeft() != frame.topLeft()) native->setFramePosition(centred.topLeft());
 }
 
 }  // namespace editor

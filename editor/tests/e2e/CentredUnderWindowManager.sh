@@ -19,11 +19,10 @@ while :; do
   # A frame taller than the window's own 177-px client area and menu bar holds the title
   # bar: the window manager has framed it.
   framed=$((height > $(xdotool getwindowgeometry --shell "$editor_window" | sed -n 's/^HEIGHT=//p')))
-  # Twice the offset of the frame's centre from the screen's. Within 2 px: the toolkit
-  # does not count the X border that twm draws 2 px wide around its frame.
+  # Twice the offset of the frame's centre from the screen's: at most one pixel each way.
   off_x=$((2 * x + width - screen_width))
   off_y=$((2 * y + height - screen_height))
-  if ((framed && off_x * off_x <= 16 && off_y * off_y <= 16)); then break; fi
+  if ((framed && off_x * off_x <= 4 && off_y * off_y <= 4)); then break; fi
   if ((SECONDS > deadline)); then
     echo "frame at $x,$y, $width x $height is not centred on the $screen_width x $screen_height screen" \
          "(twice the offset of its centre: $off_x, $off_y; framed: $framed)" >&2

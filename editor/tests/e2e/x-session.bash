@@ -91,10 +91,19 @@ menu_bar_height() {
   echo $((height - 177))
 }
 
-# Starts twm, a window manager that frames each window with a title bar.
+# Starts openbox, a window manager that frames each window with a title bar, and waits
+# until it has taken over the screen.
 start_window_manager() {
-  twm >/dev/null 2>&1 &
+  openbox --sm-disable >/dev/null 2>&1 &
   wm_pid=$!
+  local deadline=$((SECONDS + wait_seconds))
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    if ! kill -0 "$wm_pid" 2>/dev/null || ((SECONDS > deadline)); then
+      echo "the window manager did not start" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
 }
 
 # Prints the outer frame of window $1 as "X Y WIDTH HEIGHT": the window's ancestor that
