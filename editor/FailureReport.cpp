@@ -10,7 +10,10 @@ QString FailureText(const savestate::Failure& failure) {
 }
 
 void ReportFailure(QWidget* parent, const savestate::Failure& failure) {
-  QMessageBox::warning(parent, FailureTitle, FailureText(failure));
+  QMessageBox box(QMessageBox::Warning, FailureTitle, FailureText(failure), QMessageBox::Ok, parent);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);  // a file named "x<b>y" shows as it is named
+  box.exec();
 }
 
 }  // namespace editor

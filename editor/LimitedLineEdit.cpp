@@ -29,6 +29,10 @@ void LimitedLineEdit::setProgramText(const QString& text) {
   settingProgramText_ = true;
   setText(text);
   settingProgramText_ = false;
+  // The caret goes before the first character, so that a text wider than the field shows
+  // from its start. While the user is typing in the field, when the clamp replaces the
+  // text, it stays at the end, where the next key goes.
+  if (!hasFocus()) home(false);
 }
 
 bool LimitedLineEdit::LimitUserEdit(QString& text, int& cursor) const {

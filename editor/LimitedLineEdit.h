@@ -18,7 +18,8 @@ public:
 
   int typingLimit() const { return typingLimit_; }
 
-  // Sets the text as the program's own: kept whole, whatever its length.
+  // Sets the text as the program's own: kept whole, whatever its length, and shown from
+  // its start.
   void setProgramText(const QString& text);
 
 private:

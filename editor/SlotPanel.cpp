@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "editor/CompactListStyle.h"
 #include "editor/LimitedLineEdit.h"
 #include "editor/Twips.h"
 
@@ -52,6 +53,9 @@ QComboBox* BuildPersonList(QWidget* panel, int slot) {
   list->setObjectName(IndexedName("cboPerson", slot));
   list->setAccessibleName(AccessibleName(slot, savestate::FieldName(savestate::SlotField::Person)));
   list->setGeometry(PersonPlace);
+  auto* style = new CompactListStyle;
+  style->setParent(list);
+  list->setStyle(style);
   for (std::string_view entry : savestate::PersonList) list->addItem(QString::fromUtf8(entry.data(), entry.size()));
   list->setCurrentIndex(-1);
   return list;
@@ -62,6 +66,10 @@ LimitedLineEdit* BuildField(QWidget* panel, int slot, const FieldPlace& field) {
   edit->setObjectName(IndexedName(field.control, slot));
   edit->setAccessibleName(AccessibleName(slot, savestate::FieldName(field.field)));
   edit->setGeometry(field.place);
+  // A line edit keeps LineEditTextPadding px of its own on each side of its text, inside
+  // the frame. They are taken back, and on the right also the frame's pixel, which only
+  // the caret after the last character reaches: so '65535' shows whole in 33 px.
+  edit->setTextMargins(-LineEditTextPadding, 0, -LineEditTextPadding - 1, 0);
   return edit;
 }
 

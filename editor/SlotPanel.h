@@ -14,6 +14,9 @@ namespace editor {
 
 class LimitedLineEdit;
 
+// The space QLineEdit leaves between its contents rectangle and its text, on each side.
+inline constexpr int LineEditTextPadding = 2;
+
 // "txtHP(3)": a control's name with its index, the object name of every array element.
 QString IndexedName(const char* control, int index);
 

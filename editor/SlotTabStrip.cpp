@@ -23,6 +23,9 @@ SlotTabStrip::SlotTabStrip(QWidget* parent) : QTabBar(parent) {
   setExpanding(false);
   setDrawBase(false);
   setElideMode(Qt::ElideNone);
+  // A click on a tab takes the keyboard focus, as the desktop's tab strips do, so that
+  // Ctrl+Tab and the arrow keys work right after it, also when the focus was in a field.
+  setFocusPolicy(Qt::StrongFocus);
   auto* style = new CompactTabStyle;
   style->setParent(this);
   setStyle(style);

@@ -8,12 +8,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QScreen>
-#include <QStyle>
 #include <QTabBar>
 
 #include "editor/BusyCursor.h"
 #include "editor/FailureReport.h"
+#include "editor/FrameCentring.h"
 #include "editor/LimitedLineEdit.h"
 #include "editor/LineEditText.h"
 #include "editor/SlotTabStrip.h"
@@ -78,7 +77,7 @@ frmEditor::frmEditor(OpenFileDialog::Chooser chooser) : OSdlg(std::move(chooser)
   setCentralWidget(BuildClientArea());
   SetKeyboardOrder();
   setFixedSize(ClientArea.width(), menuBar()->heightForWidth(ClientArea.width()) + ClientArea.height());
-  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
+  new FrameCentring(*this);  // owned by the window
 
   // Only the first slot's panel is in place and takes input from the start.
   tbsOptions_Click();

@@ -1,7 +1,8 @@
 // Reads arbitrary text as a number, as every field is read, and checks what must hold for
-// any text: the value never depends on blanks or on what follows a carriage return, plain
-// decimal text reads as strtod reads it, "&H"/"&O" numbers keep their sign rules, overflow
-// is a failure exactly where the value is infinite, and the clamp always ends in range.
+// any text: the value never depends on blanks or on what follows a character that no
+// number holds (a carriage return, a NUL), plain decimal text reads as strtod reads it,
+// "&H"/"&O" numbers keep their sign rules, overflow is a failure exactly where the value
+// is infinite, and the clamp always ends in range.
 
 #include <locale.h>
 
@@ -51,6 +52,15 @@ void CheckTextValueAgrees(const std::string& text, double value) {
     Require(failure.kind() == savestate::FailureKind::Overflow, "TextValue fails other than by overflow");
     Require(std::isinf(value), "a finite value is an overflow failure");
   }
+}
+
+// A character that no number holds (a CR, a NUL, any letter but the exponent letters and
+// the prefix and hexadecimal ones) ends the reading: what follows it does not count.
+void CheckEndOfNumber(const std::string& text, double value) {
+  const std::size_t end = text.find_first_not_of("0123456789+-.&EeDdHhOoAaBbCcFf \t\n");
+  if (end == std::string::npos) return;
+  Require(SameNumber(ReadNumber(text.substr(0, end)), value),
+          "the text after byte " + std::to_string(static_cast<unsigned char>(text[end])) + " counts");
 }
 
 // Only digits, signs, points and E exponents (no blank, CR or D), all of which strtod reads.
@@ -107,8 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckTextValueAgrees(text, value);
   Require(SameNumber(ReadNumber(WithoutBlanks(text)), value), "removing blanks changes the value");
   Require(SameNumber(ReadNumber(SpreadWithBlanks(text)), value), "adding blanks changes the value");
-  if (const auto cr = text.find('\r'); cr != std::string::npos)
-    Require(SameNumber(ReadNumber(text.substr(0, cr)), value), "the text after a CR counts");
+  CheckEndOfNumber(text, value);
   CheckPlainDecimal(text, value);
   CheckRadixNumbers(data, size);
   CheckClamp(text, value);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "savestate/Failure.h"
@@ -26,6 +25,9 @@ std::string WithoutBlanks(std::string_view text) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// E or D, in either case; any other character (a NUL too) ends the number.
+bool IsExponentLetter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
 
 int DigitValue(char c, int base) {
   int value = -1;
@@ -71,7 +73,7 @@ std::string DecimalPrefix(std::string_view text) {
   if (integerDigits + fractionDigits == 0) return {};
 
   std::string number(text.substr(0, end));
-  if (end < text.size() && std::strchr("EeDd", text[end]) != nullptr) {
+  if (end < text.size() && IsExponentLetter(text[end])) {
     std::size_t exponentEnd = end + 1;
     if (exponentEnd < text.size() && (text[exponentEnd] == '+' || text[exponentEnd] == '-'))
       ++exponentEnd;

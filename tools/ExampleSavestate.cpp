@@ -1,5 +1,6 @@
 // Writes the example savestate of the README: a file of filler bytes with a party of
-// seven stored in its party table by the editor's own save.
+// seven stored in its party table by the editor's own save. The first slot, the one shown
+// after a load, holds five-digit values in a narrow field as well as in the wide one.
 //   orvo3-example-savestate examples/party.fc0
 
 #include <cstdint>
@@ -24,7 +25,7 @@ struct Member {
 };
 
 constexpr Member Party[] = {
-    {1, "24", "312", "140", "18250"}, {3, "22", "275", "198", "16400"}, {2, "21", "296", "64", "15120"},
+    {1, "24", "312", "20480", "18250"}, {3, "22", "275", "198", "16400"}, {2, "21", "296", "64", "15120"},
     {5, "19", "188", "230", "12775"}, {6, "17", "240", "90", "10050"},  {7, "15", "205", "120", "8400"},
     {8, "12", "150", "75", "5210"},   {0, "0", "0", "0", "0"},           {0, "0", "0", "0", "0"},
 };

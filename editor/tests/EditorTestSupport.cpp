@@ -31,7 +31,8 @@ MessageBoxCloser::MessageBoxCloser() {
 void MessageBoxCloser::CloseActiveBox() {
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   if (box == nullptr || !box->isVisible()) return;
-  ShownBox shown{box->windowTitle(), box->text(), box->icon(), {}, QGuiApplication::overrideCursor() != nullptr};
+  ShownBox shown{box->windowTitle(), box->text(), box->icon(), {}, QGuiApplication::overrideCursor() != nullptr,
+                 box->textFormat()};
   for (QAbstractButton* button : box->buttons()) shown.buttons << button->text();
   boxes_ << shown;
   box->defaultButton()->click();

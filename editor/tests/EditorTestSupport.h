@@ -43,6 +43,7 @@ struct ShownBox {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QStringList buttons;
   bool busyPointer = false;
+  Qt::TextFormat textFormat = Qt::AutoText;
 };
 
 // While alive, closes every modal message box as soon as it shows, with its default

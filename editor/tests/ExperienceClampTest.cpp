@@ -34,6 +34,8 @@ void ExperienceClampTest::textPutInIsClampedWithoutFailure_data() {
   QTest::newRow("pasted below a double") << true << "-1e400" << "0";
   QTest::newRow("pasted hexadecimal beyond 32 bits") << true << "&H123456789" << "65535";
   QTest::newRow("pasted hexadecimal -1") << true << "&HFFFF" << "0";
+  const QString nulAfterFive = QString::fromLatin1("5\0" "9", 3);  // a NUL is no exponent letter
+  QTest::newRow("pasted with a NUL after the number") << true << nulAfterFive << nulAfterFive;
 }
 
 void ExperienceClampTest::textPutInIsClampedWithoutFailure() {

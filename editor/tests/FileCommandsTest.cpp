@@ -97,9 +97,11 @@ void FileCommandsTest::loadShowsTheFileAndSaveWritesTheEdits() {
   hp->setFocus();
   hp->selectAll();
   QTest::keyClicks(hp, "321");
+  // A NUL ends the number of a level; it does not start an exponent.
+  editor.window.slotPanels().SetText(5, TextField::Level, std::string("1\0" "2", 3));
   editor.action("mnuFileSave")->trigger();
 
-  PutRecord(bytes, 5, {11, 15, 321, 40005, 905});
+  PutRecord(bytes, 5, {11, 1, 321, 40005, 905});
   QCOMPARE(ReadFile(file), bytes);
   QCOMPARE(hp->text(), QStringLiteral("321"));
 }
@@ -145,8 +147,9 @@ void FileCommandsTest::failureIsReportedAndTheWindowGoesOn_data() {
       << Failing::SaveIntoAFolderThatIsGone << QStringList{"File access", "party.fc0", "No such file or directory"};
   QTest::newRow("load of a folder")
       << Failing::LoadOfAFolder << QStringList{"File access", "saves.fc0", "not a regular file"};
-  QTest::newRow("load from a folder that does not exist")
-      << Failing::LoadFromNowhere << QStringList{"File access", "nowhere", "No such file or directory"};
+  // The name is shown as plain text, markup and all.
+  QTest::newRow("load from a folder that does not exist, named like markup")
+      << Failing::LoadFromNowhere << QStringList{"File access", "x<b>y", "No such file or directory"};
 }
 
 void FileCommandsTest::failureIsReportedAndTheWindowGoesOn() {
@@ -177,13 +180,14 @@ void FileCommandsTest::failureIsReportedAndTheWindowGoesOn() {
       LoadThroughMenu(editor, saves.string());
       break;
     case Failing::LoadFromNowhere:
-      LoadThroughMenu(editor, folder.File("nowhere/party.fc0"));
+      LoadThroughMenu(editor, folder.File("x<b>y/party.fc0"));
       break;
   }
 
   QCOMPARE(boxes.boxes().size(), 1);
   const ShownBox& box = boxes.boxes().first();
   QCOMPARE(box.icon, QMessageBox::Warning);
+  QCOMPARE(box.textFormat, Qt::PlainText);
   for (const QString& part : reported) QVERIFY2(box.text.contains(part), qPrintable(box.text + " lacks " + part));
   QVERIFY(!box.busyPointer);
   QVERIFY(QGuiApplication::overrideCursor() == nullptr);

@@ -21,6 +21,7 @@ private slots:
   void keysOnTheTabStrip_data();
   void keysOnTheTabStrip();
   void ctrlTabInAFieldChangesNoTab();
+  void clickOnATabFromAFieldTakesTheFocus();
   void tabKeyReachesOnlyTheShownPanel_data();
   void tabKeyReachesOnlyTheShownPanel();
 };
@@ -95,6 +96,20 @@ void SlotTabsTest::ctrlTabInAFieldChangesNoTab() {
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Tab, Qt::ControlModifier);
     VerifyOnlyPanelShown(editor, 2);
+  }
+}
+
+void SlotTabsTest::clickOnATabFromAFieldTakesTheFocus() {
+  EditorUnderTest editor;
+  ClickTab(editor.tabStrip(), 1);
+  for (QWidget* field : QList<QWidget*>{editor.field("txtHP", 1), editor.personList(1)}) {
+    ClickTab(editor.tabStrip(), 1);
+    field->setFocus(Qt::MouseFocusReason);
+
+    ClickTab(editor.tabStrip(), 2);  // hides and disables the panel that had the focus
+    QCOMPARE(QApplication::focusWidget(), editor.tabStrip());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    VerifyOnlyPanelShown(editor, 3);
   }
 }
 

@@ -82,6 +82,9 @@ void TypingLimitTest::limitBoundsEveryWayIn_data() {
     QTest::addRow("HP, empty, %s", how) << way << "txtHP" << "" << "12345" << "123";
     QTest::addRow("Ki, empty, %s", how) << way << "txtKi" << "" << "12345" << "123";
     QTest::addRow("level holding one, %s", how) << way << "txtLevel" << "7" << "12345" << "71";
+    // The characters beyond the limit repeat the end of the text, which an edit must not
+    // take for text it kept.
+    QTest::addRow("level, repeating its end, %s", how) << way << "txtLevel" << "" << "100" << "10";
     QTest::addRow("HP loaded long, %s", how) << way << "txtHP" << "65535" << "9" << "65535";
     QTest::addRow("level loaded 255, %s", how) << way << "txtLevel" << "255" << "9" << "255";
     QTest::addRow("experience, no limit, %s", how) << way << "txtExp" << "" << "abcdefghij" << "abcdefghij";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "savestate/Process.h"
@@ -23,11 +24,14 @@ private:
 };
 
 TEST(ClampTextValue, KeepsTheValueBetweenZeroAndMax) {
-  const std::pair<const char*, const char*> cases[] = {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> cases[] = {
       {"70000", "65535"}, {"-1", "0"},        {"abc", "abc"},     {"1e5", "65535"},
       {"1e400", "65535"}, {"-1e400", "0"},    {"65535", "65535"}, {"0", "0"},
       {"", ""},           {"-0", "-0"},       {"&H10000", "65535"}, {"&HFFFF", "0"},
-      {"&H1FFFFFFFF", "65535"}, {"65535.4", "65535"}, {"65535.6", "65535"}};
+      {"&H1FFFFFFFF", "65535"}, {"65535.4", "65535"}, {"65535.6", "65535"},
+      // The maximum written another way stays as written; a NUL ends the number, it is no exponent.
+      {"065535", "065535"}, {"65535.0", "65535.0"}, {"5\0" "9"s, "5\0" "9"s}};
   for (const auto& [text, expected] : cases) {
     RecordingField field(text);
     Process::ClampTextValue(field, 65535);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program under Xvfb, driven by real key and mouse events: Ctrl+O, a path typed
-# into the open dialog, a click on tab P2 and into its HP field, typing, Ctrl+S; then the
-# file must hold the new HP and every other byte as it was. Exit from the menu ends it.
+# into the open dialog, a click on tab P2 and into its HP field, typing; from inside that
+# field a click on tab P3 and Ctrl+Tab on to P4, a click into P4's HP field, typing,
+# Ctrl+S; then the file must hold both new HPs and every other byte as it was. Exit from
+# the menu ends it.
 #   SaveThroughDialog.sh EDITOR EXAMPLE_SAVESTATE
 set -euo pipefail
 editor=$1
@@ -14,6 +16,8 @@ cp "$example" "$work/party.fc0"
 cp "$example" "$work/expected.fc0"
 # HP of slot P2 (1-based position 879) becomes 300: bytes 0x2C 0x01, low byte first.
 printf '\x2c\x01' | dd of="$work/expected.fc0" bs=1 seek=878 conv=notrunc status=none
+# HP of slot P4 (1-based position 927) becomes 77: bytes 0x4D 0x00.
+printf '\x4d\x00' | dd of="$work/expected.fc0" bs=1 seek=926 conv=notrunc status=none
 
 start_x_server
 start_editor "$editor"
@@ -26,9 +30,17 @@ top=$(menu_bar_height)
 click_at 38 $((top + 20))
 sleep 0.2
 xdotool click 1
-click_at 160 $((top + 106))  # txtHP(1): panel at 16,56, field at 128,40, 33 x 21
+hp_x=160 hp_y=$((top + 106))  # txtHP(k): panel at 16,56, field at 128,40, 33 x 21
+click_at $hp_x $hp_y
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 10 "300"
+# With the focus still in that field, a click on tab P3 puts it on the tab strip, so
+# that Ctrl+Tab goes on to P4; were it lost, the next typing would land in P3.
+click_at 58 $((top + 20))
+xdotool key --clearmodifiers ctrl+Tab
+click_at $hp_x $hp_y
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 10 "77"
 xdotool key --clearmodifiers ctrl+s
 
 deadline=$((SECONDS + wait_seconds))

@@ -4,6 +4,7 @@
 
 wait_seconds=${wait_seconds:-20}
 xvfb_pid=
+wm_pid=
 editor_pid=
 editor_window=
 
@@ -25,9 +26,10 @@ start_x_server() {
   rm -f "$display_file"
 }
 
-# Ends the editor and the X server if they still run.
+# Ends the editor, the window manager and the X server if they still run.
 stop_x_session() {
   if [[ -n $editor_pid ]]; then kill "$editor_pid" 2>/dev/null || true; fi
+  if [[ -n $wm_pid ]]; then kill "$wm_pid" 2>/dev/null || true; fi
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
 }
@@ -87,4 +89,32 @@ menu_bar_height() {
   local height
   height=$(xdotool getwindowgeometry --shell "$editor_window" | sed -n 's/^HEIGHT=//p')
   echo $((height - 177))
+}
+
+# Starts openbox, a window manager that frames each window with a title bar, and waits
+# until it has taken over the screen.
+start_window_manager() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  local deadline=$((SECONDS + wait_seconds))
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    if ! kill -0 "$wm_pid" 2>/dev/null || ((SECONDS > deadline)); then
+      echo "the window manager did not start" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+# Prints the outer frame of window $1 as "X Y WIDTH HEIGHT": the window's ancestor that
+# is a child of the root window, with its border.
+frame_geometry() {
+  local window=$1 root parent
+  root=$(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
+  while parent=$(xwininfo -children -id "$window" | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+        [[ -n $parent && $parent != "$root" ]]; do
+    window=$parent
+  done
+  xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+    /Width:/ {w = $2} /Height:/ {h = $2} /Border width/ {b = $3} END {print x - b, y - b, w + 2 * b, h + 2 * b}'
 }
