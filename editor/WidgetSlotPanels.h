@@ -5,14 +5,14 @@
 
 #include <array>
 
-#include "editor/SlotPanel.h"
+#include "editor/SlotControls.h"
 #include "savestate/SlotPanels.h"
 
 namespace editor {
 
 class WidgetSlotPanels final : public savestate::SlotPanels {
 public:
-  explicit WidgetSlotPanels(const std::array<SlotPanel, savestate::SlotCount>& panels) : panels_(panels) {}
+  explicit WidgetSlotPanels(const std::array<SlotControls, savestate::SlotCount>& panels) : panels_(panels) {}
 
   void SelectPerson(int slot, int code) override;
   void ClearPerson(int slot) override;
@@ -21,7 +21,7 @@ public:
   std::string Text(int slot, savestate::TextField field) const override;
 
 private:
-  const std::array<SlotPanel, savestate::SlotCount>& panels_;
+  const std::array<SlotControls, savestate::SlotCount>& panels_;
 };
 
 }  // namespace editor

@@ -118,11 +118,11 @@ QWidget* frmEditor::BuildClientArea() {
   connect(tbsOptions, &QTabBar::currentChanged, this, &frmEditor::tbsOptions_Click);
 
   for (int slot = 0; slot < savestate::SlotCount; ++slot) {
-    picOptions[slot] = BuildSlotPanel(clientArea, slot);
+    picOptions[slot] = BuildSlotControls(clientArea, slot);
     connect(picOptions[slot].txtExp, &QLineEdit::textChanged, this, [this, slot] { txtExp_Change(slot); });
   }
   // Panel 0 lies in front of the other eight, and all of them in front of the tab strip.
-  for (int slot = savestate::SlotCount - 1; slot >= 0; --slot) picOptions[slot].picOptions->raise();
+  for (int slot = savestate::SlotCount - 1; slot >= 0; --slot) picOptions[slot].panel->raise();
   return clientArea;
 }
 
@@ -146,7 +146,7 @@ bool frmEditor::eventFilter(QObject* watched, QEvent* event) {
 void frmEditor::tbsOptions_Click() {
   const int selected = tbsOptions->currentIndex() + 1;
   for (int i = 0; i < tbsOptions->count(); ++i) {
-    QWidget* panel = picOptions[i].picOptions;
+    QWidget* panel = picOptions[i].panel;
     const bool chosen = selected == i + 1;
     panel->move(chosen ? ShownLeft : HiddenLeft, panel->y());
     panel->setEnabled(chosen);

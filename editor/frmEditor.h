@@ -9,7 +9,7 @@
 
 #include "editor/OpenFileDialog.h"
 #include "editor/SaveBackups.h"
-#include "editor/SlotPanel.h"
+#include "editor/SlotControls.h"
 #include "editor/WidgetSlotPanels.h"
 
 class QTabBar;
@@ -60,7 +60,7 @@ private:
   OpenFileDialog OSdlg;
   SaveBackups backups_;
   QTabBar* tbsOptions = nullptr;
-  std::array<SlotPanel, savestate::SlotCount> picOptions;
+  std::array<SlotControls, savestate::SlotCount> picOptions;
   WidgetSlotPanels slotPanels_{picOptions};
 };
 

@@ -7,7 +7,7 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "editor/SlotPanel.h"
+#include "editor/SlotControls.h"
 
 namespace editor::testing {
 

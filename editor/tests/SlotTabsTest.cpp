@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "EditorTestSupport.h"
-#include "editor/SlotPanel.h"
+#include "editor/SlotControls.h"
 #include "savestate/PartyTable.h"
 
 namespace editor::testing {

@@ -1,4 +1,4 @@
-#include "editor/SlotPanel.h"
+#include "editor/SlotControls.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -31,16 +31,16 @@ constexpr std::array<LabelPlace, 5> Labels{{
 
 struct FieldPlace {
   TextField field;
-  LimitedLineEdit* SlotPanel::*member;
+  LimitedLineEdit* SlotControls::*member;
   const char* control;
   QRect place;
   int typingLimit;  // 0: none
 };
 constexpr std::array<FieldPlace, 4> Fields{{
-    {TextField::Level, &SlotPanel::txtLevel, "txtLevel", TwipsRect(840, 600, 495, 315), 2},
-    {TextField::HP, &SlotPanel::txtHP, "txtHP", TwipsRect(1920, 600, 495, 315), 3},
-    {TextField::Ki, &SlotPanel::txtKi, "txtKi", TwipsRect(480, 1080, 495, 315), 3},
-    {TextField::Experience, &SlotPanel::txtExp, "txtExp", TwipsRect(1560, 1080, 855, 315), 0},
+    {TextField::Level, &SlotControls::txtLevel, "txtLevel", TwipsRect(840, 600, 495, 315), 2},
+    {TextField::HP, &SlotControls::txtHP, "txtHP", TwipsRect(1920, 600, 495, 315), 3},
+    {TextField::Ki, &SlotControls::txtKi, "txtKi", TwipsRect(480, 1080, 495, 315), 3},
+    {TextField::Experience, &SlotControls::txtExp, "txtExp", TwipsRect(1560, 1080, 855, 315), 0},
 }};
 
 // "P3 HP": which slot and which field, for screen readers and UI automation.
@@ -79,37 +79,37 @@ QString IndexedName(const char* control, int index) {
   return QStringLiteral("%1(%2)").arg(QLatin1String(control)).arg(index);
 }
 
-LimitedLineEdit* SlotPanel::Field(TextField field) const {
+LimitedLineEdit* SlotControls::Field(TextField field) const {
   for (const FieldPlace& place : Fields)
     if (place.field == field) return this->*place.member;
   return nullptr;
 }
 
-SlotPanel BuildSlotPanel(QWidget* clientArea, int slot) {
-  SlotPanel panel;
-  panel.picOptions = new QWidget(clientArea);
-  panel.picOptions->setObjectName(IndexedName("picOptions", slot));
-  panel.picOptions->setAccessibleName(QString::fromStdString(savestate::SlotName(slot)));
-  panel.picOptions->setGeometry(PanelPlace);
-  panel.picOptions->setFocusPolicy(Qt::TabFocus);
+SlotControls BuildSlotControls(QWidget* clientArea, int slot) {
+  SlotControls controls;
+  controls.panel = new QWidget(clientArea);
+  controls.panel->setObjectName(IndexedName("picOptions", slot));
+  controls.panel->setAccessibleName(QString::fromStdString(savestate::SlotName(slot)));
+  controls.panel->setGeometry(PanelPlace);
+  controls.panel->setFocusPolicy(Qt::TabFocus);
 
   for (std::size_t i = 0; i < Labels.size(); ++i) {
-    auto* label = new QLabel(QString::fromLatin1(Labels[i].caption), panel.picOptions);
+    auto* label = new QLabel(QString::fromLatin1(Labels[i].caption), controls.panel);
     label->setObjectName(IndexedName("lblEditor", 5 * slot + static_cast<int>(i)));
     label->setTextFormat(Qt::PlainText);
     // Wide enough for the caption even where the font runs wider than Arial's metrics.
     const QRect& place = Labels[i].place;
     label->setGeometry(place.x(), place.y(), std::max(place.width(), label->sizeHint().width()), place.height());
   }
-  panel.cboPerson = BuildPersonList(panel.picOptions, slot);
-  for (const FieldPlace& field : Fields) panel.*field.member = BuildField(panel.picOptions, slot, field);
-  return panel;
+  controls.cboPerson = BuildPersonList(controls.panel, slot);
+  for (const FieldPlace& field : Fields) controls.*field.member = BuildField(controls.panel, slot, field);
+  return controls;
 }
 
-QList<QWidget*> KeyboardOrder(const SlotPanel& panel, int slot) {
-  QList<QWidget*> fields{panel.cboPerson, panel.txtLevel, panel.txtHP, panel.txtKi, panel.txtExp};
+QList<QWidget*> KeyboardOrder(const SlotControls& controls, int slot) {
+  QList<QWidget*> fields{controls.cboPerson, controls.txtLevel, controls.txtHP, controls.txtKi, controls.txtExp};
   if (slot == 0) std::reverse(fields.begin(), fields.end());
-  fields.prepend(panel.picOptions);
+  fields.prepend(controls.panel);
   return fields;
 }
 

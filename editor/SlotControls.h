@@ -1,6 +1,7 @@
 #pragma once
-// One slot panel `picOptions(k)` of the window: the person list and the four text
-// fields of party slot k, with their captions, at their places inside the panel.
+// The controls of one slot panel `picOptions(k)` of the window: the panel itself, and
+// the person list and the four text fields of party slot k, with their captions, at their
+// places inside it.
 
 #include <QList>
 #include <QString>
@@ -20,8 +21,8 @@ inline constexpr int LineEditTextPadding = 2;
 // "txtHP(3)": a control's name with its index, the object name of every array element.
 QString IndexedName(const char* control, int index);
 
-struct SlotPanel {
-  QWidget* picOptions = nullptr;
+struct SlotControls {
+  QWidget* panel = nullptr;  // picOptions(k)
   QComboBox* cboPerson = nullptr;
   LimitedLineEdit* txtLevel = nullptr;
   LimitedLineEdit* txtHP = nullptr;
@@ -33,10 +34,10 @@ struct SlotPanel {
 
 // Builds panel `slot` (0..8) as a child of `clientArea`, with the labels
 // lblEditor(5k) to lblEditor(5k+4).
-SlotPanel BuildSlotPanel(QWidget* clientArea, int slot);
+SlotControls BuildSlotControls(QWidget* clientArea, int slot);
 
 // The order in which the Tab key visits the panel: the panel itself, then its fields;
 // panel 0 takes its fields from experience back to person, the others the other way.
-QList<QWidget*> KeyboardOrder(const SlotPanel& panel, int slot);
+QList<QWidget*> KeyboardOrder(const SlotControls& controls, int slot);
 
 }  // namespace editor
