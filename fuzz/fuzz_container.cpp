@@ -27,7 +27,7 @@ using namespace savestate;
 using fuzz::Require;
 
 const std::string& SavestatePath() {
-  static const testing::TempFolder folder;
+  static const tests::TempFolder folder;
   static const std::string path = folder.File("state.fc0");
   return path;
 }
@@ -56,8 +56,8 @@ bool FollowsRamHeader(std::span<const std::uint8_t> bytes, std::int64_t tableOff
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const testing::Bytes file(data, data + size);
-  testing::WriteFile(SavestatePath(), file);
+  const tests::Bytes file(data, data + size);
+  tests::WriteFile(SavestatePath(), file);
   const std::optional<PartyPlace> place = Locate();
   const bool fcsx = size >= 4 && std::equal(data, data + 4, "FCSX");
   if (!place) {

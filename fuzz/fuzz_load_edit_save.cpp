@@ -28,15 +28,15 @@ namespace {
 
 using namespace savestate;
 using fuzz::Require;
-using savestate::testing::Bytes;
-using savestate::testing::ReadFile;
-using savestate::testing::WriteFile;
+using savestate::tests::Bytes;
+using savestate::tests::ReadFile;
+using savestate::tests::WriteFile;
 
 constexpr std::size_t TableEnd = TableLastPosition;  // the least size a saved file has
 
 // The one file every input is written to, in a folder removed at exit.
 const std::string& SavestatePath() {
-  static const savestate::testing::TempFolder folder;
+  static const savestate::tests::TempFolder folder;
   static const std::string path = folder.File("state.fc0");
   return path;
 }

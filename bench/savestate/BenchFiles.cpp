@@ -19,10 +19,10 @@ void Check(bool ok, const std::string& what) {
 }
 
 Table MakeParty() {
-  testing::Bytes file;
+  tests::Bytes file;
   for (int slot = 0; slot < SlotCount; ++slot) {
     const auto word = [slot](int n) { return static_cast<std::uint16_t>(300 * (slot + 1) + n); };
-    testing::PutRecord(file, slot, {static_cast<std::uint8_t>(slot + 1), static_cast<std::uint8_t>(20 + slot),
+    tests::PutRecord(file, slot, {static_cast<std::uint8_t>(slot + 1), static_cast<std::uint8_t>(20 + slot),
                                     word(2), word(4), word(6)});
   }
   Table table;
@@ -55,10 +55,10 @@ BenchFiles::BenchFiles()
       compressed_{"compressed", folder_.File("compressed.fc0"), true} {
   WriteSavestate(small_.path, 2 * 1024);
   WriteSavestate(sparse_.path, off_t{1} << 30);
-  testing::Bytes ram = testing::RandomBytes(0x800, 1);
+  tests::Bytes ram = tests::RandomBytes(0x800, 1);
   std::copy(PartyBytes().begin(), PartyBytes().end(), ram.begin() + 0x300);
-  const testing::Bytes sections = testing::Sections(ram, {}, 1);
-  testing::WriteFile(compressed_.path, testing::FcsxState(sections, 6));
+  const tests::Bytes sections = tests::Sections(ram, {}, 1);
+  tests::WriteFile(compressed_.path, tests::FcsxState(sections, 6));
   compressed_.label = "compressed, " + std::to_string(sections.size() / 1000) + " KB inflated";
 }
 

@@ -32,7 +32,7 @@ public:
   const BenchFile& Compressed() const { return compressed_; }
 
 private:
-  savestate::testing::TempFolder folder_;
+  savestate::tests::TempFolder folder_;
   BenchFile small_;
   BenchFile sparse_;
   BenchFile compressed_;

@@ -9,7 +9,7 @@
 
 #include "editor/SlotControls.h"
 
-namespace editor::testing {
+namespace editor::tests {
 
 OpenFileDialog::Chooser ScriptedDialog::Chooser() {
   return [this](QWidget*, const QString& lastFileName) -> std::optional<QString> {
@@ -64,4 +64,4 @@ void LoadThroughMenu(EditorUnderTest& editor, const std::string& file) {
   editor.action("mnuFileLoad")->trigger();
 }
 
-}  // namespace editor::testing
+}  // namespace editor::tests

@@ -18,7 +18,7 @@
 #include "editor/OpenFileDialog.h"
 #include "editor/frmEditor.h"
 
-namespace editor::testing {
+namespace editor::tests {
 
 // Answers each showing of the open dialog with the next scripted path; nothing
 // scripted, or std::nullopt, is a cancel. Keeps the file name the dialog passed in.
@@ -104,4 +104,4 @@ Control* FindControl(const QWidget& window, const QString& name) {
   return window.findChild<Control*>(name);
 }
 
-}  // namespace editor::testing
+}  // namespace editor::tests

@@ -7,7 +7,7 @@
 
 #include "EditorTestSupport.h"
 
-namespace editor::testing {
+namespace editor::tests {
 
 using savestate::TextField;
 
@@ -70,7 +70,7 @@ void ExperienceClampTest::textSetByTheProgramIsClampedInItsOwnSlot() {
   QCOMPARE(editor.field("txtHP", 6)->text(), QStringLiteral("99999"));
 }
 
-}  // namespace editor::testing
+}  // namespace editor::tests
 
-QTEST_MAIN(editor::testing::ExperienceClampTest)
+QTEST_MAIN(editor::tests::ExperienceClampTest)
 #include "ExperienceClampTest.moc"

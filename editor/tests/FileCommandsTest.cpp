@@ -16,7 +16,7 @@
 #include "EditorTestSupport.h"
 #include "SavestateFixture.h"
 
-namespace editor::testing {
+namespace editor::tests {
 
 // The failing command of failureIsReportedAndTheWindowGoesOn.
 enum class Failing { SaveOfTooLargeAValue, SaveIntoAFolderThatIsGone, LoadOfAFolder, LoadFromNowhere };
@@ -25,20 +25,20 @@ enum class SecondLoad { Folder, FileInAMissingFolder, UnreadableFile };
 // What droppedFileLoadsAsIfChosen drops on the window.
 enum class Dropped { OneFile, TwoFiles, Folder, WebAddress, Fifo };
 
-}  // namespace editor::testing
+}  // namespace editor::tests
 
-Q_DECLARE_METATYPE(editor::testing::Failing)
-Q_DECLARE_METATYPE(editor::testing::SecondLoad)
-Q_DECLARE_METATYPE(editor::testing::Dropped)
+Q_DECLARE_METATYPE(editor::tests::Failing)
+Q_DECLARE_METATYPE(editor::tests::SecondLoad)
+Q_DECLARE_METATYPE(editor::tests::Dropped)
 
-namespace editor::testing {
+namespace editor::tests {
 
 using savestate::TextField;
-using savestate::testing::Bytes;
-using savestate::testing::PutRecord;
-using savestate::testing::ReadFile;
-using savestate::testing::TempFolder;
-using savestate::testing::WriteFile;
+using savestate::tests::Bytes;
+using savestate::tests::PutRecord;
+using savestate::tests::ReadFile;
+using savestate::tests::TempFolder;
+using savestate::tests::WriteFile;
 
 class FileCommandsTest : public QObject {
   Q_OBJECT
@@ -58,7 +58,7 @@ private slots:
 
 // A savestate with a distinct record in every slot, amid bytes that must stay.
 Bytes PartyFile() {
-  Bytes bytes = savestate::testing::RandomBytes(1500, 11);
+  Bytes bytes = savestate::tests::RandomBytes(1500, 11);
   for (int slot = 0; slot < savestate::SlotCount; ++slot)
     PutRecord(bytes, slot,
               {static_cast<std::uint8_t>(slot + 2), static_cast<std::uint8_t>(slot + 10),
@@ -247,7 +247,7 @@ void FileCommandsTest::failedLoadLeavesTheFileNameForSave() {
 
   MessageBoxCloser boxes;
   {
-    savestate::testing::Unprivileged unprivileged;  // as root, so that the file's mode applies
+    savestate::tests::Unprivileged unprivileged;  // as root, so that the file's mode applies
     LoadThroughMenu(editor, other);
   }
   QCOMPARE(boxes.boxes().size(), 1);
@@ -329,8 +329,8 @@ void FileCommandsTest::droppedFileLoadsAsIfChosen() {
   if (dropped != Dropped::Fifo) QCOMPARE(SlotZeroLevel(other), loads ? 77 : 50);
 }
 
-}  // namespace editor::testing
+}  // namespace editor::tests
 
-QTEST_MAIN(editor::testing::FileCommandsTest)
+QTEST_MAIN(editor::tests::FileCommandsTest)
 #include "FileCommandsTest.moc"
 

@@ -10,10 +10,10 @@
 #include "EditorTestSupport.h"
 #include "SavestateFixture.h"
 
-namespace editor::testing {
+namespace editor::tests {
 
-using savestate::testing::Bytes;
-using savestate::testing::ReadFile;
+using savestate::tests::Bytes;
+using savestate::tests::ReadFile;
 
 class MenuTest : public QObject {
   Q_OBJECT
@@ -77,9 +77,9 @@ void MenuTest::shortcutsActWhereverTheFocusIs_data() {
 
 void MenuTest::shortcutsActWhereverTheFocusIs() {
   QFETCH(QString, focus);
-  savestate::testing::TempFolder folder;
+  savestate::tests::TempFolder folder;
   const std::string file = folder.File("party.fc0");
-  savestate::testing::WriteFile(file, savestate::testing::RandomBytes(1100, 3));
+  savestate::tests::WriteFile(file, savestate::tests::RandomBytes(1100, 3));
   EditorUnderTest editor;
   editor.dialog.Answer(QString::fromStdString(file));
   QWidget* focused = FindControl<QWidget>(editor.window, focus);
@@ -136,7 +136,7 @@ void MenuTest::exitAndTheCloseBoxEndTheProgram() {
   QVERIFY(closer.boxes().isEmpty());
 }
 
-}  // namespace editor::testing
+}  // namespace editor::tests
 
-QTEST_MAIN(editor::testing::MenuTest)
+QTEST_MAIN(editor::tests::MenuTest)
 #include "MenuTest.moc"

@@ -16,9 +16,9 @@
 #include "OpenedFiles.h"
 #include "SavestateFixture.h"
 
-namespace editor::testing {
+namespace editor::tests {
 
-using savestate::testing::TempFolder;
+using savestate::tests::TempFolder;
 
 class OpenDialogTest : public QObject {
   Q_OBJECT
@@ -44,7 +44,7 @@ QStringList ListedFiles(QFileDialog& dialog) {
   return names;
 }
 
-void Touch(const TempFolder& folder, const char* name) { savestate::testing::WriteFile(folder.File(name), {}); }
+void Touch(const TempFolder& folder, const char* name) { savestate::tests::WriteFile(folder.File(name), {}); }
 
 // The list's item showing `name`, or an invalid index.
 QModelIndex ListedItem(const QListView& list, const QString& name) {
@@ -157,7 +157,7 @@ void OpenDialogTest::listsAFolderWithoutOpeningItsFiles() {
   TempFolder folder;
   const std::string fifo = folder.File("stalls.fc0");
   if (::mkfifo(fifo.c_str(), 0600) != 0) QFAIL(qPrintable(QStringLiteral("cannot make a FIFO: ") + std::strerror(errno)));
-  savestate::testing::WriteFile(folder.File("party.fc0"), savestate::testing::RandomBytes(1500, 3));
+  savestate::tests::WriteFile(folder.File("party.fc0"), savestate::tests::RandomBytes(1500, 3));
   Touch(folder, "notes.txt");
   const QString path = QString::fromStdString(folder.path().string());
   OpenedFiles opened(folder.path().string());
@@ -175,7 +175,7 @@ void OpenDialogTest::listsAFolderWithoutOpeningItsFiles() {
   QCOMPARE(opened.paths(), QStringList());
 }
 
-}  // namespace editor::testing
+}  // namespace editor::tests
 
-QTEST_MAIN(editor::testing::OpenDialogTest)
+QTEST_MAIN(editor::tests::OpenDialogTest)
 #include "OpenDialogTest.moc"

@@ -14,7 +14,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace editor::testing {
+namespace editor::tests {
 namespace {
 
 struct Watch {
@@ -73,7 +73,7 @@ QStringList OpenedFiles::paths() const {
   return watch.opened;
 }
 
-}  // namespace editor::testing
+}  // namespace editor::tests
 
 // Qt's libraries open files through open64(); open() is the same function. A watched
 // open is refused, every other one passed on to the C library.
@@ -85,7 +85,7 @@ extern "C" int open64(const char* path, int flags, ...) {
     mode = static_cast<mode_t>(va_arg(arguments, int));
     va_end(arguments);
   }
-  if (editor::testing::Watched(path, flags)) {
+  if (editor::tests::Watched(path, flags)) {
     errno = EACCES;
     return -1;
   }

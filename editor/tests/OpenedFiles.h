@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <string>
 
-namespace editor::testing {
+namespace editor::tests {
 
 class OpenedFiles {
 public:
@@ -20,4 +20,4 @@ public:
   QStringList paths() const;
 };
 
-}  // namespace editor::testing
+}  // namespace editor::tests

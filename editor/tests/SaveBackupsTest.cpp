@@ -15,14 +15,14 @@
 #include "SavestateFixture.h"
 #include "editor/SaveBackups.h"
 
-namespace editor::testing {
+namespace editor::tests {
 
 using savestate::TextField;
-using savestate::testing::Bytes;
-using savestate::testing::RandomBytes;
-using savestate::testing::ReadFile;
-using savestate::testing::TempFolder;
-using savestate::testing::WriteFile;
+using savestate::tests::Bytes;
+using savestate::tests::RandomBytes;
+using savestate::tests::ReadFile;
+using savestate::tests::TempFolder;
+using savestate::tests::WriteFile;
 
 class SaveBackupsTest : public QObject {
   Q_OBJECT
@@ -203,7 +203,7 @@ void SaveBackupsTest::saveIsRefusedWhenNoBackupCanBeMade() {
 
   MessageBoxCloser boxes;
   {
-    savestate::testing::Unprivileged unprivileged;  // as root, so that the folder's mode applies
+    savestate::tests::Unprivileged unprivileged;  // as root, so that the folder's mode applies
     std::optional<FileSizeLimit> limit;
     if (blocked == "size limit") limit.emplace(1000);  // the savestate has 1500 bytes
     EditAndSave(editor, "12");
@@ -226,7 +226,7 @@ void SaveBackupsTest::saveIsRefusedWhenNoBackupCanBeMade() {
   QCOMPARE(ReadFile(savestate).at(savestate::Offset(savestate::Position(0, savestate::SlotField::Level))), 12);
 }
 
-}  // namespace editor::testing
+}  // namespace editor::tests
 
-QTEST_MAIN(editor::testing::SaveBackupsTest)
+QTEST_MAIN(editor::tests::SaveBackupsTest)
 #include "SaveBackupsTest.moc"

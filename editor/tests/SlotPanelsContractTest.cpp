@@ -7,7 +7,7 @@
 #include "SlotPanelsContract.h"
 #include "editor/frmEditor.h"
 
-namespace editor::testing {
+namespace editor::tests {
 
 // The slot panels of a window of their own, which lives as long as they do.
 class WindowSlotPanels final : public savestate::SlotPanels {
@@ -26,18 +26,18 @@ private:
   mutable frmEditor window_;
 };
 
-}  // namespace editor::testing
+}  // namespace editor::tests
 
-namespace savestate::testing {
+namespace savestate::tests {
 
 INSTANTIATE_TEST_SUITE_P(Window, SlotPanelsContract,
                          ::testing::Values(SlotPanelsImplementation{
                              .name = "Window",
-                             .make = [] { return std::make_unique<editor::testing::WindowSlotPanels>(); },
+                             .make = [] { return std::make_unique<editor::tests::WindowSlotPanels>(); },
                              .clampsExperience = true}),
                          ContractParamName);
 
-}  // namespace savestate::testing
+}  // namespace savestate::tests
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);

@@ -10,7 +10,7 @@
 #include "editor/SlotControls.h"
 #include "savestate/PartyTable.h"
 
-namespace editor::testing {
+namespace editor::tests {
 
 class SlotTabsTest : public QObject {
   Q_OBJECT
@@ -140,7 +140,7 @@ void SlotTabsTest::tabKeyReachesOnlyTheShownPanel() {
   QCOMPARE(visited, order);
 }
 
-}  // namespace editor::testing
+}  // namespace editor::tests
 
-QTEST_MAIN(editor::testing::SlotTabsTest)
+QTEST_MAIN(editor::tests::SlotTabsTest)
 #include "SlotTabsTest.moc"

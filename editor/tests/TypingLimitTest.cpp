@@ -10,13 +10,13 @@
 
 #include "EditorTestSupport.h"
 
-namespace editor::testing {
+namespace editor::tests {
 // The ways text gets into a field from the user.
 enum class Way { Keys, PasteKey, PasteCommand, Drop, InputMethod };
-}  // namespace editor::testing
-Q_DECLARE_METATYPE(editor::testing::Way)
+}  // namespace editor::tests
+Q_DECLARE_METATYPE(editor::tests::Way)
 
-namespace editor::testing {
+namespace editor::tests {
 
 using savestate::TextField;
 
@@ -168,7 +168,7 @@ void TypingLimitTest::refusedKeyKeepsTheUndoSteps() {
   QVERIFY(edit->text().size() < 2);
 }
 
-}  // namespace editor::testing
+}  // namespace editor::tests
 
-QTEST_MAIN(editor::testing::TypingLimitTest)
+QTEST_MAIN(editor::tests::TypingLimitTest)
 #include "TypingLimitTest.moc"

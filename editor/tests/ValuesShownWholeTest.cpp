@@ -14,7 +14,7 @@
 #include "editor/SlotControls.h"
 #include "savestate/PartyTable.h"
 
-namespace editor::testing {
+namespace editor::tests {
 
 using savestate::TextField;
 
@@ -117,7 +117,7 @@ void ValuesShownWholeTest::textSetByTheProgramShowsFromItsStart() {
   QCOMPARE(hp->inputMethodQuery(Qt::ImCursorRectangle).toRect(), start);
 }
 
-}  // namespace editor::testing
+}  // namespace editor::tests
 
-QTEST_MAIN(editor::testing::ValuesShownWholeTest)
+QTEST_MAIN(editor::tests::ValuesShownWholeTest)
 #include "ValuesShownWholeTest.moc"

@@ -14,7 +14,7 @@
 #include "editor/SlotControls.h"
 #include "savestate/PartyTable.h"
 
-namespace editor::testing {
+namespace editor::tests {
 
 class WindowLayoutTest : public QObject {
   Q_OBJECT
@@ -184,7 +184,7 @@ void WindowLayoutTest::startsWithTheFirstSlotShownAndNothingLoaded() {
   }
 }
 
-}  // namespace editor::testing
+}  // namespace editor::tests
 
-QTEST_MAIN(editor::testing::WindowLayoutTest)
+QTEST_MAIN(editor::tests::WindowLayoutTest)
 #include "WindowLayoutTest.moc"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace savestate::testing {
+namespace savestate::tests {
 namespace {
 
 void Append(Bytes& bytes, std::string_view text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
@@ -142,4 +142,4 @@ Bytes RamWithParty(const Record (&records)[SlotCount], unsigned seed) {
   return ram;
 }
 
-}  // namespace savestate::testing
+}  // namespace savestate::tests

@@ -8,7 +8,7 @@
 
 #include "SavestateFixture.h"
 
-namespace savestate::testing {
+namespace savestate::tests {
 
 // Section 1's CPU registers before the RAM: "PC A P X Y S" in classic files and early
 // FCSX ones, "PC A X Y S P DB" in FCSX files since the emulator's version 2.2.2.
@@ -47,4 +47,4 @@ FcsxParts ReadFcsx(const Bytes& file);
 // 0x800 bytes of RAM with the party of `records` at $0300, random bytes elsewhere.
 Bytes RamWithParty(const Record (&records)[SlotCount], unsigned seed);
 
-}  // namespace savestate::testing
+}  // namespace savestate::tests

@@ -11,7 +11,7 @@
 #include "savestate/MemorySlotPanels.h"
 #include "savestate/Process.h"
 
-namespace savestate::testing {
+namespace savestate::tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -227,4 +227,4 @@ TEST_F(Container, FailedReplacementLeavesTheStateAndNoTemporaryFile) {
 }
 
 }  // namespace
-}  // namespace savestate::testing
+}  // namespace savestate::tests

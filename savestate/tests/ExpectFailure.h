@@ -8,7 +8,7 @@
 
 #include "savestate/Failure.h"
 
-namespace savestate::testing {
+namespace savestate::tests {
 
 // Succeeds when `command` throws a file-access Failure whose message names `fileName` and
 // holds `reason`.
@@ -26,4 +26,4 @@ inline ::testing::AssertionResult FailsWithFileAccess(const std::function<void()
   return ::testing::AssertionFailure() << "no failure";
 }
 
-}  // namespace savestate::testing
+}  // namespace savestate::tests

@@ -18,7 +18,7 @@
 #include "savestate/MemorySlotPanels.h"
 #include "savestate/Process.h"
 
-namespace savestate::testing {
+namespace savestate::tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -250,4 +250,4 @@ TEST_P(HostileFiles, GiveACorrectResultOrAFileAccessFailure) {
 INSTANTIATE_TEST_SUITE_P(Table, HostileFiles, ::testing::ValuesIn(Cases), CaseName);
 
 }  // namespace
-}  // namespace savestate::testing
+}  // namespace savestate::tests

@@ -5,7 +5,7 @@
 #include "savestate/MemorySlotPanels.h"
 #include "savestate/Process.h"
 
-namespace savestate::testing {
+namespace savestate::tests {
 namespace {
 
 constexpr std::size_t TableEnd = TableLastPosition;  // file size that holds every field
@@ -263,4 +263,4 @@ TEST_F(LoadSave, FileSizeLimitFailsTheSaveBeforeAnythingIsWritten) {
 }
 
 }  // namespace
-}  // namespace savestate::testing
+}  // namespace savestate::tests

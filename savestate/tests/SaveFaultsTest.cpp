@@ -22,7 +22,7 @@
 #include "savestate/MemorySlotPanels.h"
 #include "savestate/Process.h"
 
-namespace savestate::testing {
+namespace savestate::tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -295,4 +295,4 @@ TEST_F(SaveFaults, SecondLoadOfAShorterFileShowsZerosPastItsEnd) {
 }
 
 }  // namespace
-}  // namespace savestate::testing
+}  // namespace savestate::tests

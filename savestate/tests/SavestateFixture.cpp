@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 
-namespace savestate::testing {
+namespace savestate::tests {
 
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "orvo3-test-XXXXXX").string();
@@ -126,4 +126,4 @@ Unprivileged::~Unprivileged() {
   }
 }
 
-}  // namespace savestate::testing
+}  // namespace savestate::tests

@@ -12,7 +12,7 @@
 
 #include "savestate/PartyTable.h"
 
-namespace savestate::testing {
+namespace savestate::tests {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -104,4 +104,4 @@ private:
   bool dropped_ = false;
 };
 
-}  // namespace savestate::testing
+}  // namespace savestate::tests

@@ -5,7 +5,7 @@
 #include "SavestateFixture.h"
 #include "savestate/Process.h"
 
-namespace savestate::testing {
+namespace savestate::tests {
 namespace {
 
 TEST_P(SlotPanelsContract, StartsWithNoPersonAndEmptyTexts) {
@@ -92,4 +92,4 @@ TEST_P(SlotPanelsContract, LoadThenSaveRoundTripsThroughThePanels) {
 }
 
 }  // namespace
-}  // namespace savestate::testing
+}  // namespace savestate::tests

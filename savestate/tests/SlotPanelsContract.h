@@ -13,7 +13,7 @@
 
 #include "savestate/SlotPanels.h"
 
-namespace savestate::testing {
+namespace savestate::tests {
 
 // An implementation under test, and what it does beyond what every implementation must.
 struct SlotPanelsImplementation {
@@ -39,4 +39,4 @@ private:
   std::unique_ptr<SlotPanels> panels_;
 };
 
-}  // namespace savestate::testing
+}  // namespace savestate::tests

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <sys/types.h>
 
-namespace savestate::testing {
+namespace savestate::tests {
 namespace {
 
 struct Armed {
@@ -38,12 +38,12 @@ void WriteNothingAt(int n) { armed = {n, {}, true}; }
 
 void ResetWriteFaults() { armed = {}; }
 
-}  // namespace savestate::testing
+}  // namespace savestate::tests
 
 extern "C" ssize_t pwrite(int descriptor, const void* bytes, size_t count, off_t offset) {
-  return savestate::testing::FaultyPwrite(descriptor, bytes, count, offset);
+  return savestate::tests::FaultyPwrite(descriptor, bytes, count, offset);
 }
 
 extern "C" ssize_t pwrite64(int descriptor, const void* bytes, size_t count, off_t offset) {
-  return savestate::testing::FaultyPwrite(descriptor, bytes, count, offset);
+  return savestate::tests::FaultyPwrite(descriptor, bytes, count, offset);
 }

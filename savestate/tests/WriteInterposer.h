@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace savestate::testing {
+namespace savestate::tests {
 
 // Runs `action` just before the `n`th pwrite from now on (counting from 1), once.
 void BeforeWrite(int n, std::function<void()> action);
@@ -15,4 +15,4 @@ void WriteNothingAt(int n);
 // Disarms whatever is armed.
 void ResetWriteFaults();
 
-}  // namespace savestate::testing
+}  // namespace savestate::tests

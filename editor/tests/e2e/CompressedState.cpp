@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace savestate::testing;
+using namespace savestate::tests;
 
 constexpr unsigned Seed = 2;
 
