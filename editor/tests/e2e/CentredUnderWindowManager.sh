@@ -5,7 +5,8 @@
 #   CentredUnderWindowManager.sh EDITOR
 set -euo pipefail
 editor=$1
-source "$(dirname "$0")/x-session.bash"
+# shellcheck source=scripts/lib/x-session.bash
+source "$(dirname "$0")/../../../scripts/lib/x-session.bash"
 trap stop_x_session EXIT
 
 start_x_server

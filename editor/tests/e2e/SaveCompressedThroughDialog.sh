@@ -6,10 +6,10 @@
 set -euo pipefail
 editor=$1
 state_tool=$2
-source "$(dirname "$0")/x-session.bash"
+# shellcheck source=scripts/lib/x-session.bash
+source "$(dirname "$0")/../../../scripts/lib/x-session.bash"
 
-work=$(mktemp -d)
-trap 'stop_x_session; rm -rf "$work"' EXIT
+make_work_folder
 "$state_tool" write "$work/game.fc0"
 
 start_x_server

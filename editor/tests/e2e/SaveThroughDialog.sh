@@ -8,10 +8,10 @@
 set -euo pipefail
 editor=$1
 example=$2
-source "$(dirname "$0")/x-session.bash"
+# shellcheck source=scripts/lib/x-session.bash
+source "$(dirname "$0")/../../../scripts/lib/x-session.bash"
 
-work=$(mktemp -d)
-trap 'stop_x_session; rm -rf "$work"' EXIT
+make_work_folder
 cp "$example" "$work/party.fc0"
 cp "$example" "$work/expected.fc0"
 # HP of slot P2 (1-based position 879) becomes 300: bytes 0x2C 0x01, low byte first.

@@ -22,8 +22,15 @@ start_x_server() {
     fi
     sleep 0.05
   done
-  export DISPLAY=":$(head -n 1 "$display_file")"
+  DISPLAY=":$(head -n 1 "$display_file")"
+  export DISPLAY
   rm -f "$display_file"
+}
+
+# Makes a private folder, $work, for a test's files; it goes with the X session at exit.
+make_work_folder() {
+  work=$(mktemp -d)
+  trap 'stop_x_session; rm -rf "$work"' EXIT
 }
 
 # Ends the editor, the window manager and the X server if they still run.
@@ -69,8 +76,7 @@ load_through_dialog() {
   timeout "$wait_seconds" xdotool windowfocus --sync "$dialog"
   xdotool type --delay 10 "$1"
   # The first Return may only close the list of the path completer.
-  local attempt
-  for attempt in 1 2 3; do
+  for _ in 1 2 3; do
     xdotool key Return
     if wait_until_gone "Open" 3; then return 0; fi
   done
