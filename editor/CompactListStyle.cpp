@@ -10,8 +10,8 @@ constexpr int ArrowWidth = 12;  // room for the arrow: the 7-px glyph and a litt
 
 }  // namespace
 
-QRect CompactListStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
-                                       SubControl part, const QWidget* widget) const {
+QRect CompactListStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                                       const QWidget* widget) const {
   QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
   if (control != CC_ComboBox || (part != SC_ComboBoxArrow && part != SC_ComboBoxEditField)) return rect;
 

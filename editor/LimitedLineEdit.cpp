@@ -19,8 +19,7 @@ private:
   LimitedLineEdit& edit_;
 };
 
-LimitedLineEdit::LimitedLineEdit(int typingLimit, QWidget* parent)
-    : QLineEdit(parent), typingLimit_(typingLimit) {
+LimitedLineEdit::LimitedLineEdit(int typingLimit, QWidget* parent) : QLineEdit(parent), typingLimit_(typingLimit) {
   if (typingLimit_ > 0) setValidator(new UserEditLimit(*this));
   connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { textBeforeEdit_ = text; });
 }

@@ -16,7 +16,6 @@ public:
   // A typing limit of 0 leaves the field unlimited.
   LimitedLineEdit(int typingLimit, QWidget* parent);
 
-
   // Sets the text as the program's own: kept whole, whatever its length, and shown from
   // its start.
   void setProgramText(const QString& text);

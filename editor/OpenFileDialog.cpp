@@ -33,7 +33,8 @@ private:
 
   // The typed name against the dialog's folder, with "~" for the home folder as Qt reads it.
   QString FullPath(const QString& typed) const {
-    if (typed == u'~' || typed.startsWith(QStringLiteral("~/"))) return QDir::cleanPath(QDir::homePath() + typed.mid(1));
+    if (typed == u'~' || typed.startsWith(QStringLiteral("~/")))
+      return QDir::cleanPath(QDir::homePath() + typed.mid(1));
     return QDir::cleanPath(directory().absoluteFilePath(typed));
   }
 

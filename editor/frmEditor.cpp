@@ -212,7 +212,8 @@ void frmEditor::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // Loads once the drop has ended, so that the program the file came from does not wait
   // for a failure box to close.
-  QMetaObject::invokeMethod(this, [this, fileName = *fileName] { LoadFile(fileName); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, fileName = *fileName] { LoadFile(fileName); }, Qt::QueuedConnection);
 }
 
 }  // namespace editor

@@ -79,8 +79,8 @@ void CheckRadixNumbers(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return;
   std::uint32_t number;
   std::memcpy(&number, data, sizeof number);
-  const double expected = number <= UINT16_MAX ? static_cast<std::int16_t>(number)
-                                               : static_cast<double>(static_cast<std::int32_t>(number));
+  const double expected =
+      number <= UINT16_MAX ? static_cast<std::int16_t>(number) : static_cast<double>(static_cast<std::int32_t>(number));
   char text[32];
   for (const char* format : {"&H%X", "&h%x", "&O%o", "&o0%o"}) {
     std::snprintf(text, sizeof text, format, number);

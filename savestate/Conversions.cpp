@@ -6,9 +6,7 @@
 namespace savestate {
 namespace {
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 int HexDigitValue(char c) {
   if (c <= '9') return c - '0';
@@ -23,8 +21,7 @@ double RoundHalfEven(double value) { return value - std::remainder(value, 1.0); 
 std::uint32_t WordToUnsigned(std::int16_t word) { return static_cast<std::uint16_t>(word); }
 
 std::uint32_t HexToUnsigned(std::string_view text) {
-  if (text.size() >= 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h'))
-    text.remove_prefix(2);
+  if (text.size() >= 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h')) text.remove_prefix(2);
   if (text.empty()) return 0;
   const std::string padded = "0000000" + std::string(text);
   const std::string_view last8 = std::string_view(padded).substr(padded.size() - 8);

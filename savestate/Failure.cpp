@@ -14,8 +14,8 @@ std::string_view KindName(FailureKind kind) {
 }
 
 Failure FileFailure(std::string_view action, const std::string& fileName, std::string_view reason) {
-  return Failure(FailureKind::FileAccess, "Cannot " + std::string(action) + " \"" + fileName +
-                                              "\": " + std::string(reason) + ".");
+  return Failure(FailureKind::FileAccess,
+                 "Cannot " + std::string(action) + " \"" + fileName + "\": " + std::string(reason) + ".");
 }
 
 Failure FileFailure(std::string_view action, const std::string& fileName, int error) {

@@ -15,8 +15,7 @@ std::string_view KindName(FailureKind kind);
 
 class Failure : public std::runtime_error {
 public:
-  Failure(FailureKind kind, const std::string& message)
-      : std::runtime_error(message), kind_(kind) {}
+  Failure(FailureKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
 
   FailureKind kind() const { return kind_; }
 

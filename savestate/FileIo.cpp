@@ -23,8 +23,7 @@ std::size_t ReadFully(int descriptor, std::int64_t offset, std::span<std::uint8_
   return done;
 }
 
-void WriteFully(int descriptor, std::int64_t offset, std::span<const std::uint8_t> bytes,
-                const std::string& fileName) {
+void WriteFully(int descriptor, std::int64_t offset, std::span<const std::uint8_t> bytes, const std::string& fileName) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::pwrite(descriptor, bytes.data() + done, bytes.size() - done,

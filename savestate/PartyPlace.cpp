@@ -17,8 +17,8 @@ Failure Senseless(const SavestateFile& file, const std::string& why) {
 }
 
 std::optional<std::int64_t> FindRamInFile(SavestateFile& file, std::int64_t end) {
-  return FindRam([&](std::int64_t at, std::span<std::uint8_t> buffer) { return file.ReadAt(at, buffer); },
-                 HeaderSize, end);
+  return FindRam([&](std::int64_t at, std::span<std::uint8_t> buffer) { return file.ReadAt(at, buffer); }, HeaderSize,
+                 end);
 }
 
 std::optional<std::int64_t> FindRamInPayload(const Bytes& payload) {
@@ -45,7 +45,8 @@ PartyPlace LocateCompressed(SavestateFile& file, const ContainerHeader& header) 
                               " bytes, more than any savestate holds");
   const std::int64_t size = file.Size();
   if (size > MaxCompressedFileSize) throw Senseless(file, "larger than any savestate");
-  if (header.storedSize > size - HeaderSize) throw Senseless(file, "whose compressed data runs past the end of the file");
+  if (header.storedSize > size - HeaderSize)
+    throw Senseless(file, "whose compressed data runs past the end of the file");
 
   PartyPlace place{ContainerKind::FcsxCompressed, 0, Bytes(static_cast<std::size_t>(size)), {}};
   if (file.ReadAt(0, place.file) != place.file.size()) throw Senseless(file, "that changed while it was read");

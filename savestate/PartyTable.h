@@ -18,11 +18,10 @@ enum class SlotField { Person, Level, HP, Ki, Experience };
 
 // The four fields the user edits as text, in the order a record stores them.
 enum class TextField { Level, HP, Ki, Experience };
-inline constexpr std::array<TextField, 4> TextFields{TextField::Level, TextField::HP,
-                                                     TextField::Ki, TextField::Experience};
-// The three 16-bit fields, in record order.
-inline constexpr std::array<TextField, 3> WordFields{TextField::HP, TextField::Ki,
+inline constexpr std::array<TextField, 4> TextFields{TextField::Level, TextField::HP, TextField::Ki,
                                                      TextField::Experience};
+// The three 16-bit fields, in record order.
+inline constexpr std::array<TextField, 3> WordFields{TextField::HP, TextField::Ki, TextField::Experience};
 
 constexpr int RelativePosition(SlotField field) {
   switch (field) {
@@ -36,11 +35,10 @@ constexpr int RelativePosition(SlotField field) {
 }
 
 // The text fields follow the person in both enums, in the same order.
-constexpr SlotField AsSlotField(TextField field) {
-  return static_cast<SlotField>(static_cast<int>(field) + 1);
-}
+constexpr SlotField AsSlotField(TextField field) { return static_cast<SlotField>(static_cast<int>(field) + 1); }
 static_assert(AsSlotField(TextField::Level) == SlotField::Level && AsSlotField(TextField::HP) == SlotField::HP &&
-              AsSlotField(TextField::Ki) == SlotField::Ki && AsSlotField(TextField::Experience) == SlotField::Experience);
+              AsSlotField(TextField::Ki) == SlotField::Ki &&
+              AsSlotField(TextField::Experience) == SlotField::Experience);
 
 // 1-based position of a field of slot k (0..8).
 constexpr int Position(int slot, SlotField field) {
@@ -57,10 +55,12 @@ inline constexpr int TableLastPosition = Position(SlotCount - 1, SlotField::Expe
 inline constexpr int TableSpan = TableLastPosition - TableFirstPosition + 1;
 
 // Entry n of the person list stands for person code n; its text starts with n.
+// clang-format off
 inline constexpr std::array<std::string_view, 12> PersonList{
     "0-Nothing",  "1-Arlo",     "2-Bramble",     "3-Corvid",         "4-Dunmor",
     "5-Elsket",   "6-Fenwick",  "7-Gar Tol Vey", "8-Hollo-pi",       "9-A.V Arlo",
     "10-A.V Corvid", "11-A.V Merrow(?)"};
+// clang-format on
 inline constexpr int PersonCount = static_cast<int>(PersonList.size());
 
 // Names used in messages and accessible names: "person", "HP", ...

@@ -68,10 +68,8 @@ struct SlotValues {
 };
 
 Failure ValueOverflow(int slot, SlotField field, const std::string& text, std::string_view range) {
-  return Failure(FailureKind::Overflow, "The " + std::string(FieldName(field)) + " of slot " +
-                                            SlotName(slot) + ", \"" + text +
-                                            "\", does not fit: it must lie between " +
-                                            std::string(range) + ".");
+  return Failure(FailureKind::Overflow, "The " + std::string(FieldName(field)) + " of slot " + SlotName(slot) + ", \"" +
+                                            text + "\", does not fit: it must lie between " + std::string(range) + ".");
 }
 
 std::uint8_t CheckedByte(const std::string& text, int slot, SlotField field) {
@@ -171,8 +169,7 @@ void LoadSavestate(const std::string& fileName, SlotPanels& panels) {
     const PartyPlace place = LocateParty(*FileNumber);
     if (place.kind == ContainerKind::FcsxCompressed)
       std::copy_n(place.payload.begin() + place.tableOffset, table.size(), table.begin());
-    else
-      FileNumber->ReadAt(place.tableOffset, table);
+    else FileNumber->ReadAt(place.tableOffset, table);
     FileNumber->Close();
   }
   for (int slot = 0; slot < SlotCount; ++slot) {
@@ -206,8 +203,8 @@ void SaveSavestate(const std::string& fileName, SlotPanels& panels) {
 void PutWord(int position, double value, const std::string& fileName) {
   const auto bytes = SplitWord(value);
   if (!bytes)
-    throw Failure(FailureKind::Overflow, "The value " + std::to_string(value) +
-                                             " does not fit in a 16-bit field (-32768 to 65535).");
+    throw Failure(FailureKind::Overflow,
+                  "The value " + std::to_string(value) + " does not fit in a 16-bit field (-32768 to 65535).");
   WriteWord(Offset(position), *bytes, fileName, OpenMode::ReadWrite);
 }
 

@@ -32,9 +32,7 @@ int OpenDescriptor(const char* name, int access) {
 
 // The reasons a file that exists may be opened for reading but not for writing:
 // permissions, a read-only mount, an immutable or append-only file, a running program.
-bool RefusesWriting(int error) {
-  return error == EACCES || error == EROFS || error == EPERM || error == ETXTBSY;
-}
+bool RefusesWriting(int error) { return error == EACCES || error == EROFS || error == EPERM || error == ETXTBSY; }
 
 // What statx tells of `path` relative to `at` (with AT_EMPTY_PATH: of `at` itself), or
 // nothing when it cannot be asked. Only what is asked for is fetched: asking for the

@@ -75,8 +75,7 @@ std::string DecimalPrefix(std::string_view text) {
   std::string number(text.substr(0, end));
   if (end < text.size() && IsExponentLetter(text[end])) {
     std::size_t exponentEnd = end + 1;
-    if (exponentEnd < text.size() && (text[exponentEnd] == '+' || text[exponentEnd] == '-'))
-      ++exponentEnd;
+    if (exponentEnd < text.size() && (text[exponentEnd] == '+' || text[exponentEnd] == '-')) ++exponentEnd;
     const std::size_t exponentDigits = DigitRun(text.substr(exponentEnd));
     if (exponentDigits > 0) {
       number += 'e';
@@ -109,8 +108,7 @@ double ReadNumber(std::string_view text) {
 double TextValue(std::string_view text) {
   const double value = ReadNumber(text);
   if (std::isinf(value))
-    throw Failure(FailureKind::Overflow,
-                  "The number \"" + std::string(text) + "\" is too large to be read.");
+    throw Failure(FailureKind::Overflow, "The number \"" + std::string(text) + "\" is too large to be read.");
   return value;
 }
 

@@ -11,8 +11,7 @@ std::optional<Bytes> Inflate(std::span<const std::uint8_t> stream, std::uint32_t
   uLongf length = size;
   uLong consumed = stream.size();
   // A stream that gives more than `size` fails for want of room; one that gives less, by length.
-  if (::uncompress2(bytes.data(), &length, stream.data(), &consumed) != Z_OK || length != size)
-    return std::nullopt;
+  if (::uncompress2(bytes.data(), &length, stream.data(), &consumed) != Z_OK || length != size) return std::nullopt;
   return bytes;
 }
 

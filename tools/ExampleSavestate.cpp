@@ -26,8 +26,8 @@ struct Member {
 
 constexpr Member Party[] = {
     {1, "24", "312", "20480", "18250"}, {3, "22", "275", "198", "16400"}, {2, "21", "296", "64", "15120"},
-    {5, "19", "188", "230", "12775"}, {6, "17", "240", "90", "10050"},  {7, "15", "205", "120", "8400"},
-    {8, "12", "150", "75", "5210"},   {0, "0", "0", "0", "0"},           {0, "0", "0", "0", "0"},
+    {5, "19", "188", "230", "12775"},   {6, "17", "240", "90", "10050"},  {7, "15", "205", "120", "8400"},
+    {8, "12", "150", "75", "5210"},     {0, "0", "0", "0", "0"},          {0, "0", "0", "0", "0"},
 };
 
 // 2 KiB that stand for the rest of a savestate: a line of text, then a fixed pattern.
@@ -48,7 +48,8 @@ int main(int argc, char* argv[]) {
   }
   const std::string fileName = argv[1];
   const std::vector<char> filler = Filler();
-  std::ofstream(fileName, std::ios::binary | std::ios::trunc).write(filler.data(), static_cast<std::streamsize>(filler.size()));
+  std::ofstream(fileName, std::ios::binary | std::ios::trunc)
+      .write(filler.data(), static_cast<std::streamsize>(filler.size()));
 
   savestate::MemorySlotPanels panels;
   for (int slot = 0; slot < savestate::SlotCount; ++slot) {

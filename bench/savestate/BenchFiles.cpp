@@ -22,8 +22,9 @@ Table MakeParty() {
   tests::Bytes file;
   for (int slot = 0; slot < SlotCount; ++slot) {
     const auto word = [slot](int n) { return static_cast<std::uint16_t>(300 * (slot + 1) + n); };
-    tests::PutRecord(file, slot, {static_cast<std::uint8_t>(slot + 1), static_cast<std::uint8_t>(20 + slot),
-                                    word(2), word(4), word(6)});
+    tests::PutRecord(
+        file, slot,
+        {static_cast<std::uint8_t>(slot + 1), static_cast<std::uint8_t>(20 + slot), word(2), word(4), word(6)});
   }
   Table table;
   std::copy_n(file.begin() + Offset(TableFirstPosition), table.size(), table.begin());

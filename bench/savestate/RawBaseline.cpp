@@ -52,7 +52,8 @@ Compressed ReadCompressed(const char* path) {
   struct statx status;
   Statx(descriptor, "", AT_EMPTY_PATH, STATX_SIZE, status);
   Compressed state{Bytes(status.stx_size), {}};
-  Check(::pread(descriptor, state.file.data(), state.file.size(), 0) == static_cast<ssize_t>(state.file.size()), "pread");
+  Check(::pread(descriptor, state.file.data(), state.file.size(), 0) == static_cast<ssize_t>(state.file.size()),
+        "pread");
   Check(::close(descriptor) == 0, "close");
   state.payload.resize(Field32(state.file, 4));
   uLongf length = state.payload.size();
@@ -70,9 +71,7 @@ std::size_t TableInPayload(const Bytes& payload) {
 
 void WriteFromTable(int descriptor, const Table& table, int position, std::size_t width) {
   const std::size_t index = static_cast<std::size_t>(position - TableFirstPosition);
-  Check(::pwrite(descriptor, table.data() + index, width, Offset(position)) ==
-            static_cast<ssize_t>(width),
-        "pwrite");
+  Check(::pwrite(descriptor, table.data() + index, width, Offset(position)) == static_cast<ssize_t>(width), "pwrite");
 }
 
 }  // namespace
@@ -119,7 +118,8 @@ void RawLoadCompressed(const char* path, Table& table) {
 
 void RawSaveCompressed(const char* path, const Table& table) {
   Compressed state = ReadCompressed(path);
-  std::copy(table.begin(), table.end(), state.payload.begin() + static_cast<std::ptrdiff_t>(TableInPayload(state.payload)));
+  std::copy(table.begin(), table.end(),
+            state.payload.begin() + static_cast<std::ptrdiff_t>(TableInPayload(state.payload)));
   Bytes replacement(16 + ::compressBound(state.payload.size()));
   uLongf length = replacement.size() - 16;
   Check(::compress2(replacement.data() + 16, &length, state.payload.data(), state.payload.size(),

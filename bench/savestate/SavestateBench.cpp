@@ -33,8 +33,8 @@ public:
   }
   bool Has(const std::string& name) const { return medians_.count(name) != 0; }
   // A row comparing two benchmarks; none when either did not run (--benchmark_filter).
-  std::optional<RatioRow> Row(const std::string& measure, const std::string& name,
-                              const std::string& baseline, double target) const {
+  std::optional<RatioRow> Row(const std::string& measure, const std::string& name, const std::string& baseline,
+                              double target) const {
     if (!medians_.count(name) || !medians_.count(baseline)) return std::nullopt;
     return RatioRow{measure, medians_.at(name), medians_.at(baseline), "us", target};
   }

@@ -45,7 +45,9 @@ EditorUnderTest::EditorUnderTest() {
 
 QTabBar* EditorUnderTest::tabStrip() const { return FindControl<QTabBar>(window, QStringLiteral("tbsOptions")); }
 
-QWidget* EditorUnderTest::panel(int slot) const { return FindControl<QWidget>(window, IndexedName("picOptions", slot)); }
+QWidget* EditorUnderTest::panel(int slot) const {
+  return FindControl<QWidget>(window, IndexedName("picOptions", slot));
+}
 
 QComboBox* EditorUnderTest::personList(int slot) const {
   return FindControl<QComboBox>(window, IndexedName("cboPerson", slot));
@@ -55,9 +57,7 @@ LimitedLineEdit* EditorUnderTest::field(const char* control, int slot) const {
   return FindControl<LimitedLineEdit>(window, IndexedName(control, slot));
 }
 
-QAction* EditorUnderTest::action(const char* name) const {
-  return window.findChild<QAction*>(QLatin1String(name));
-}
+QAction* EditorUnderTest::action(const char* name) const { return window.findChild<QAction*>(QLatin1String(name)); }
 
 void LoadThroughMenu(EditorUnderTest& editor, const std::string& file) {
   editor.dialog.Answer(QString::fromStdString(file));

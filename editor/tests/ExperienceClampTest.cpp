@@ -24,6 +24,7 @@ void ExperienceClampTest::textPutInIsClampedWithoutFailure_data() {
   QTest::addColumn<bool>("pasted");  // else typed key by key
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("shown");
+  // clang-format off
   QTest::newRow("typed above the top") << false << "70000" << "65535";
   QTest::newRow("typed negative") << false << "-1" << "0";
   QTest::newRow("typed without a number") << false << "abc" << "abc";
@@ -34,7 +35,8 @@ void ExperienceClampTest::textPutInIsClampedWithoutFailure_data() {
   QTest::newRow("pasted below a double") << true << "-1e400" << "0";
   QTest::newRow("pasted hexadecimal beyond 32 bits") << true << "&H123456789" << "65535";
   QTest::newRow("pasted hexadecimal -1") << true << "&HFFFF" << "0";
-  const QString nulAfterFive = QString::fromLatin1("5\0" "9", 3);  // a NUL is no exponent letter
+  // clang-format on
+  const QString nulAfterFive = QString(u'5') + QChar(0) + u'9';  // a NUL is no exponent letter
   QTest::newRow("pasted with a NUL after the number") << true << nulAfterFive << nulAfterFive;
 }
 

@@ -2,6 +2,7 @@
 // the bytes they read and write, the busy pointer, and what a failure or a cancelled
 // dialog leaves.
 
+#include <sys/stat.h>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "EditorTestSupport.h"
 #include "SavestateFixture.h"
@@ -98,7 +98,7 @@ void FileCommandsTest::loadShowsTheFileAndSaveWritesTheEdits() {
   hp->selectAll();
   QTest::keyClicks(hp, "321");
   // A NUL ends the number of a level; it does not start an exponent.
-  editor.window.slotPanels().SetText(5, TextField::Level, std::string("1\0" "2", 3));
+  editor.window.slotPanels().SetText(5, TextField::Level, std::string{'1', '\0', '2'});
   editor.action("mnuFileSave")->trigger();
 
   PutRecord(bytes, 5, {11, 1, 321, 40005, 905});
@@ -141,6 +141,7 @@ void FileCommandsTest::saveBeforeAnyLoadDoesNothing() {
 void FileCommandsTest::failureIsReportedAndTheWindowGoesOn_data() {
   QTest::addColumn<Failing>("failing");
   QTest::addColumn<QStringList>("reported");  // what the box must name
+  // clang-format off
   QTest::newRow("save of a value too large")
       << Failing::SaveOfTooLargeAValue << QStringList{"Overflow", "HP", "P3", "9e9"};
   QTest::newRow("save into a folder that is gone")
@@ -150,6 +151,7 @@ void FileCommandsTest::failureIsReportedAndTheWindowGoesOn_data() {
   // The name is shown as plain text, markup and all.
   QTest::newRow("load from a folder that does not exist, named like markup")
       << Failing::LoadFromNowhere << QStringList{"File access", "x<b>y", "No such file or directory"};
+  // clang-format on
 }
 
 void FileCommandsTest::failureIsReportedAndTheWindowGoesOn() {
@@ -170,18 +172,10 @@ void FileCommandsTest::failureIsReportedAndTheWindowGoesOn() {
 
   MessageBoxCloser boxes;
   switch (failing) {
-    case Failing::SaveIntoAFolderThatIsGone:
-      std::filesystem::remove_all(saves);
-      [[fallthrough]];
-    case Failing::SaveOfTooLargeAValue:
-      editor.action("mnuFileSave")->trigger();
-      break;
-    case Failing::LoadOfAFolder:
-      LoadThroughMenu(editor, saves.string());
-      break;
-    case Failing::LoadFromNowhere:
-      LoadThroughMenu(editor, folder.File("x<b>y/party.fc0"));
-      break;
+    case Failing::SaveIntoAFolderThatIsGone: std::filesystem::remove_all(saves); [[fallthrough]];
+    case Failing::SaveOfTooLargeAValue: editor.action("mnuFileSave")->trigger(); break;
+    case Failing::LoadOfAFolder: LoadThroughMenu(editor, saves.string()); break;
+    case Failing::LoadFromNowhere: LoadThroughMenu(editor, folder.File("x<b>y/party.fc0")); break;
   }
 
   QCOMPARE(boxes.boxes().size(), 1);
@@ -302,7 +296,8 @@ void FileCommandsTest::droppedFileLoadsAsIfChosen() {
   Bytes otherBytes = PartyFile();
   PutRecord(otherBytes, 0, {1, 50, 1, 2, 3});
   if (dropped == Dropped::Fifo) {
-    if (::mkfifo(other.c_str(), 0600) != 0) QFAIL(qPrintable(QStringLiteral("cannot make a FIFO: ") + std::strerror(errno)));
+    if (::mkfifo(other.c_str(), 0600) != 0)
+      QFAIL(qPrintable(QStringLiteral("cannot make a FIFO: ") + std::strerror(errno)));
   } else {
     WriteFile(other, otherBytes);
   }
@@ -333,4 +328,3 @@ void FileCommandsTest::droppedFileLoadsAsIfChosen() {
 
 QTEST_MAIN(editor::tests::FileCommandsTest)
 #include "FileCommandsTest.moc"
-

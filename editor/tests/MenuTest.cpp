@@ -47,10 +47,12 @@ void MenuTest::fileMenuHoldsLoadSaveAndExit_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("caption");
   QTest::addColumn<QKeySequence>("shortcut");
+  // clang-format off
   QTest::newRow("Load") << 0 << "mnuFileLoad" << "&Load" << QKeySequence(Qt::CTRL | Qt::Key_O);
   QTest::newRow("Save") << 1 << "mnuFileSave" << "&Save" << QKeySequence(Qt::CTRL | Qt::Key_S);
   QTest::newRow("separator") << 2 << "mnuFileSep2" << "" << QKeySequence();
   QTest::newRow("Exit") << 3 << "mnuFileExit" << "&Exit" << QKeySequence();
+  // clang-format on
 }
 
 void MenuTest::fileMenuHoldsLoadSaveAndExit() {

@@ -3,6 +3,7 @@
 // also one with double quotes, and never opening a file to show it; a cancel leaves
 // FileName as it was.
 
+#include <sys/stat.h>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -10,7 +11,6 @@
 #include <QTest>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "EditorTestSupport.h"
 #include "OpenedFiles.h"
@@ -48,8 +48,8 @@ void Touch(const TempFolder& folder, const char* name) { savestate::tests::Write
 
 // The list's item showing `name`, or an invalid index.
 QModelIndex ListedItem(const QListView& list, const QString& name) {
-  const QModelIndexList found = list.model()->match(list.model()->index(0, 0, list.rootIndex()), Qt::DisplayRole,
-                                                    name, 1, Qt::MatchExactly);
+  const QModelIndexList found =
+      list.model()->match(list.model()->index(0, 0, list.rootIndex()), Qt::DisplayRole, name, 1, Qt::MatchExactly);
   return found.value(0);
 }
 
@@ -57,7 +57,8 @@ QLineEdit* NameField(QFileDialog& dialog) { return dialog.findChild<QLineEdit*>(
 
 void OpenDialogTest::listsSavestatesInEitherCaseAndTakesANewName() {
   TempFolder folder;
-  for (const char* name : {"SAVE.FC3", "party.fc0", "quick.Fc12", "notes.txt", "fc0", "party.fc0.bak"}) Touch(folder, name);
+  for (const char* name : {"SAVE.FC3", "party.fc0", "quick.Fc12", "notes.txt", "fc0", "party.fc0.bak"})
+    Touch(folder, name);
   std::filesystem::create_directory(folder.path() / "older");
   const QString lastFile = QString::fromStdString(folder.File("party.fc0"));
 
@@ -156,7 +157,8 @@ void OpenDialogTest::nameWithQuotesOpensExactlyThatFile() {
 void OpenDialogTest::listsAFolderWithoutOpeningItsFiles() {
   TempFolder folder;
   const std::string fifo = folder.File("stalls.fc0");
-  if (::mkfifo(fifo.c_str(), 0600) != 0) QFAIL(qPrintable(QStringLiteral("cannot make a FIFO: ") + std::strerror(errno)));
+  if (::mkfifo(fifo.c_str(), 0600) != 0)
+    QFAIL(qPrintable(QStringLiteral("cannot make a FIFO: ") + std::strerror(errno)));
   savestate::tests::WriteFile(folder.File("party.fc0"), savestate::tests::RandomBytes(1500, 3));
   Touch(folder, "notes.txt");
   const QString path = QString::fromStdString(folder.path().string());

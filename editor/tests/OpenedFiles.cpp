@@ -5,14 +5,14 @@
 
 #include "OpenedFiles.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 
 namespace editor::tests {
 namespace {

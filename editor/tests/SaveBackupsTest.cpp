@@ -2,14 +2,14 @@
 // goes, what it holds, its name, how many are kept, and the save it refuses when the
 // copy cannot be made. Each test has its own XDG_DATA_HOME.
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
 #include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include "EditorTestSupport.h"
 #include "SavestateFixture.h"
@@ -150,17 +150,19 @@ void SaveBackupsTest::namesCountUpWithinOneSecond() {
     backups.BeforeSave(savestate);
     names = Backups();
   }
-  QCOMPARE(names, (QStringList{"party.fc0.20240229-235958", "party.fc0.20240229-235958-1",
-                               "party.fc0.20240229-235958-2"}));
+  QCOMPARE(names,
+           (QStringList{"party.fc0.20240229-235958", "party.fc0.20240229-235958-1", "party.fc0.20240229-235958-2"}));
   QCOMPARE(ReadFile((BackupFolder() / "party.fc0.20240229-235958-2").string()), Bytes{3});
 }
 
 void SaveBackupsTest::saveIsRefusedWhenNoBackupCanBeMade_data() {
   QTest::addColumn<QString>("blocked");
   QTest::addColumn<QString>("reason");
+  // clang-format off
   QTest::newRow("backup folder not writable") << "read-only" << "Permission denied";
   QTest::newRow("a file where the folder should be") << "file" << "Not a directory";
   QTest::newRow("backup beyond the file-size limit") << "size limit" << "File too large";
+  // clang-format on
 }
 
 // While alive, files cannot grow beyond `bytes`, and a write past that fails instead of
@@ -189,7 +191,8 @@ void SaveBackupsTest::saveIsRefusedWhenNoBackupCanBeMade() {
   QFETCH(QString, reason);
   if (blocked == "read-only") {
     std::filesystem::create_directories(BackupFolder());
-    std::filesystem::permissions(BackupFolder(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(BackupFolder(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   } else if (blocked == "file") {
     std::filesystem::create_directories(BackupFolder().parent_path());
     WriteFile(BackupFolder().string(), {});
@@ -215,7 +218,7 @@ void SaveBackupsTest::saveIsRefusedWhenNoBackupCanBeMade() {
     QVERIFY2(text.contains(part), qPrintable(text + " lacks " + part));
   QCOMPARE(ReadFile(savestate), before);
   QCOMPARE(editor.field("txtLevel", 0)->text(), QStringLiteral("12"));  // the edit stays
-  QCOMPARE(Backups(), QStringList());  // nor is a part of a copy left behind
+  QCOMPARE(Backups(), QStringList());                                   // nor is a part of a copy left behind
 
   // Once the folder can be written, the next save makes the backup and saves.
   std::filesystem::remove_all(BackupFolder());

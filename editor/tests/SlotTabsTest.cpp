@@ -120,9 +120,11 @@ void SlotTabsTest::tabKeyReachesOnlyTheShownPanel_data() {
     for (QString& field : fields) field = IndexedName(qPrintable(field), slot);
     return QStringList{IndexedName("picOptions", slot)} + fields + QStringList{QStringLiteral("tbsOptions")};
   };
+  // clang-format off
   QTest::newRow("P1 at start, fields backwards") << -1 << order(0, {"txtExp", "txtKi", "txtHP", "txtLevel", "cboPerson"});
   QTest::newRow("P3") << 2 << order(2, {"cboPerson", "txtLevel", "txtHP", "txtKi", "txtExp"});
   QTest::newRow("P9") << 8 << order(8, {"cboPerson", "txtLevel", "txtHP", "txtKi", "txtExp"});
+  // clang-format on
 }
 
 void SlotTabsTest::tabKeyReachesOnlyTheShownPanel() {

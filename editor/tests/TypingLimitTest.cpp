@@ -36,9 +36,7 @@ void PutIn(LimitedLineEdit* edit, Way way, const QString& text) {
   edit->setFocus();
   edit->end(false);
   switch (way) {
-    case Way::Keys:
-      QTest::keyClicks(edit, text);
-      break;
+    case Way::Keys: QTest::keyClicks(edit, text); break;
     case Way::PasteKey:
       QGuiApplication::clipboard()->setText(text);
       QTest::keySequence(edit, QKeySequence::Paste);
@@ -79,6 +77,7 @@ void TypingLimitTest::limitBoundsEveryWayIn_data() {
                                               {Way::Drop, "dropped"},
                                               {Way::InputMethod, "from an input method"}};
   for (const auto& [way, how] : ways) {
+    // clang-format off
     QTest::addRow("HP, empty, %s", how) << way << "txtHP" << "" << "12345" << "123";
     QTest::addRow("Ki, empty, %s", how) << way << "txtKi" << "" << "12345" << "123";
     QTest::addRow("level holding one, %s", how) << way << "txtLevel" << "7" << "12345" << "71";
@@ -88,6 +87,7 @@ void TypingLimitTest::limitBoundsEveryWayIn_data() {
     QTest::addRow("HP loaded long, %s", how) << way << "txtHP" << "65535" << "9" << "65535";
     QTest::addRow("level loaded 255, %s", how) << way << "txtLevel" << "255" << "9" << "255";
     QTest::addRow("experience, no limit, %s", how) << way << "txtExp" << "" << "abcdefghij" << "abcdefghij";
+    // clang-format on
   }
 }
 
@@ -112,11 +112,13 @@ void TypingLimitTest::editingALoadedLongText_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("expected");
 
+  // clang-format off
   QTest::newRow("deleting is free") << false << 1 << "" << "6553";
   QTest::newRow("at three characters nothing goes in") << false << 2 << "9" << "655";
   QTest::newRow("below three it takes up to three") << false << 3 << "98" << "659";
   QTest::newRow("typing over the whole text") << true << 0 << "7" << "7";
   QTest::newRow("typing over the whole text stops at three") << true << 0 << "12345" << "123";
+  // clang-format on
 }
 
 void TypingLimitTest::editingALoadedLongText() {

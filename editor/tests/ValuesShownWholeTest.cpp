@@ -77,8 +77,9 @@ void ValuesShownWholeTest::widestLoadedValueFitsEachKindOfField() {
   const QString widest = WidestValue(edit->font(), largest);
   // The text and, after it, the caret's pixel.
   const int needed = static_cast<int>(std::ceil(QFontMetricsF(edit->font()).horizontalAdvance(widest))) + 1;
-  QVERIFY2(TextRoom(*edit) >= needed,
-           qPrintable(QStringLiteral("'%1' needs %2 px, the field has %3").arg(widest).arg(needed).arg(TextRoom(*edit))));
+  QVERIFY2(
+      TextRoom(*edit) >= needed,
+      qPrintable(QStringLiteral("'%1' needs %2 px, the field has %3").arg(widest).arg(needed).arg(TextRoom(*edit))));
 
   // Shown unscrolled even with the caret after its last character, as typing leaves it.
   const QRect start = CaretAtStart(*edit);
@@ -101,8 +102,10 @@ void ValuesShownWholeTest::everyPersonEntryFitsTheClosedList() {
   const QFontMetricsF metrics(list->font());
   for (int code = 0; code < list->count(); ++code) {
     const int needed = static_cast<int>(std::ceil(metrics.horizontalAdvance(list->itemText(code))));
-    QVERIFY2(room >= needed, qPrintable(QStringLiteral("\"%1\" needs %2 px, the list has %3")
-                                            .arg(list->itemText(code)).arg(needed).arg(room)));
+    QVERIFY2(
+        room >= needed,
+        qPrintable(
+            QStringLiteral("\"%1\" needs %2 px, the list has %3").arg(list->itemText(code)).arg(needed).arg(room)));
   }
 }
 

@@ -44,6 +44,7 @@ void WindowLayoutTest::controlsSitAtTheirPlaces_data() {
     QRect place;
     const char* caption;
   };
+  // clang-format off
   const Control controls[] = {
       {"lblEditor", true, {8, 8, 37, 14}, "Person:"},  {"cboPerson", false, {56, 8, 105, 22}, ""},
       {"lblEditor", true, {8, 40, 29, 14}, "Level:"},  {"txtLevel", false, {56, 40, 33, 21}, ""},
@@ -51,6 +52,7 @@ void WindowLayoutTest::controlsSitAtTheirPlaces_data() {
       {"lblEditor", true, {8, 72, 12, 14}, "Ki:"},     {"txtKi", false, {32, 72, 33, 21}, ""},
       {"lblEditor", true, {80, 72, 21, 14}, "Exp:"},   {"txtExp", false, {104, 72, 57, 21}, ""},
   };
+  // clang-format on
   for (int slot = 0; slot < savestate::SlotCount; ++slot) {
     int label = 5 * slot;
     for (const Control& control : controls) {
@@ -180,7 +182,8 @@ void WindowLayoutTest::startsWithTheFirstSlotShownAndNothingLoaded() {
     QCOMPARE(panel->isEnabled(), slot == 0);
     QCOMPARE(panel->pos(), QPoint(slot == 0 ? 16 : -1333, 56));
     QCOMPARE(editor.personList(slot)->currentText(), QString());
-    for (const char* field : {"txtLevel", "txtHP", "txtKi", "txtExp"}) QCOMPARE(editor.field(field, slot)->text(), QString());
+    for (const char* field : {"txtLevel", "txtHP", "txtKi", "txtExp"})
+      QCOMPARE(editor.field(field, slot)->text(), QString());
   }
 }
 

@@ -25,6 +25,7 @@ private:
 
 TEST(ClampTextValue, KeepsTheValueBetweenZeroAndMax) {
   using namespace std::string_literals;
+  // clang-format off
   const std::pair<std::string, std::string> cases[] = {
       {"70000", "65535"}, {"-1", "0"},        {"abc", "abc"},     {"1e5", "65535"},
       {"1e400", "65535"}, {"-1e400", "0"},    {"65535", "65535"}, {"0", "0"},
@@ -32,6 +33,7 @@ TEST(ClampTextValue, KeepsTheValueBetweenZeroAndMax) {
       {"&H1FFFFFFFF", "65535"}, {"65535.4", "65535"}, {"65535.6", "65535"},
       // The maximum written another way stays as written; a NUL ends the number, it is no exponent.
       {"065535", "065535"}, {"65535.0", "65535.0"}, {"5\0" "9"s, "5\0" "9"s}};
+  // clang-format on
   for (const auto& [text, expected] : cases) {
     RecordingField field(text);
     Process::ClampTextValue(field, 65535);

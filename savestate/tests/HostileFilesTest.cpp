@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using Party = std::array<Record, SlotCount>;
 
 constexpr std::size_t TableEnd = TableLastPosition;  // the least size of a saved file
-constexpr std::size_t HeadSize = 4096;                // what is compared of a file's start
+constexpr std::size_t HeadSize = 4096;               // what is compared of a file's start
 
 const Party SavedParty = {{{1, 10, 100, 200, 300},
                            {2, 20, 0xFFFF, 0x8234, 1},
@@ -87,8 +87,10 @@ MemorySlotPanels Showing(const Party& party) {
   for (int slot = 0; slot < SlotCount; ++slot) {
     const Record& record = party[slot];
     panels.SelectPerson(slot, record.person);
-    for (auto [field, value] : {std::pair{TextField::Level, int{record.level}}, {TextField::HP, int{record.hp}},
-                                {TextField::Ki, int{record.ki}}, {TextField::Experience, int{record.experience}}})
+    for (auto [field, value] : {std::pair{TextField::Level, int{record.level}},
+                                {TextField::HP, int{record.hp}},
+                                {TextField::Ki, int{record.ki}},
+                                {TextField::Experience, int{record.experience}}})
       panels.SetText(slot, field, std::to_string(value));
   }
   return panels;
@@ -147,6 +149,7 @@ struct HostileCase {
 std::string CaseName(const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; }
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
+// clang-format off
 const HostileCase Cases[] = {
     {"FolderThatDoesNotExist", [](const TempFolder& f) { return f.File("missing/party.fc0"); },
      Outcome::FileAccessFailure, {}, {}, Outcome::FileAccessFailure},
@@ -203,6 +206,7 @@ const HostileCase Cases[] = {
      [](const TempFolder& f) { return SavedPartyFile(f.File("Party of Ünna – Ωmega 1.fc0")); }, Outcome::Succeeds,
      SavedParty, {}, Outcome::Succeeds},
 };
+// clang-format on
 
 class HostileFiles : public ::testing::TestWithParam<HostileCase> {};
 

@@ -30,10 +30,9 @@ TEST_F(LoadSave, FieldsSitAtTheirPlacesInTheTable) {
 
 TEST_F(LoadSave, LoadShowsEveryFieldAsDecimalText) {
   Bytes bytes = RandomBytes(2048, 1);
-  const Record records[SlotCount] = {
-      {0, 0, 0, 0, 0},          {1, 1, 1, 2, 3},          {11, 255, 0xFFFF, 0x8234, 0x8000},
-      {5, 99, 300, 65534, 100}, {6, 7, 8, 9, 10},         {7, 50, 12345, 23456, 34567},
-      {8, 2, 0x7FFF, 1, 0},     {9, 3, 4, 5, 6},          {10, 200, 256, 255, 65535}};
+  const Record records[SlotCount] = {{0, 0, 0, 0, 0},          {1, 1, 1, 2, 3},  {11, 255, 0xFFFF, 0x8234, 0x8000},
+                                     {5, 99, 300, 65534, 100}, {6, 7, 8, 9, 10}, {7, 50, 12345, 23456, 34567},
+                                     {8, 2, 0x7FFF, 1, 0},     {9, 3, 4, 5, 6},  {10, 200, 256, 255, 65535}};
   for (int slot = 0; slot < SlotCount; ++slot) PutRecord(bytes, slot, records[slot]);
   WriteFile(file, bytes);
 
@@ -115,6 +114,7 @@ struct StoredCase {
 };
 
 TEST_F(LoadSave, SaveStoresEachTextAsItsRoundedValue) {
+  // clang-format off
   const StoredCase cases[] = {
       {TextField::Level, ".5", {0}, "0"},          {TextField::Level, "9.", {9}, "9"},
       {TextField::Level, "255", {255}, "255"},     {TextField::Level, "abc", {0}, "0"},
@@ -123,6 +123,7 @@ TEST_F(LoadSave, SaveStoresEachTextAsItsRoundedValue) {
       {TextField::Ki, "12.5", {0x0C, 0x00}, "12"}, {TextField::Experience, "65535", {0xFF, 0xFF}, "65535"},
       {TextField::Experience, "&HFFFF", {0xFF, 0xFF}, "65535"},
       {TextField::Experience, "1 000", {0xE8, 0x03}, "1000"}};
+  // clang-format on
   const Bytes original = RandomBytes(2048, 21);
   for (const StoredCase& c : cases) {
     SCOPED_TRACE(std::string(FieldName(c.field)) + " \"" + c.text + '"');
@@ -132,7 +133,8 @@ TEST_F(LoadSave, SaveStoresEachTextAsItsRoundedValue) {
     Process::SaveSavestate(file, panels);
 
     Bytes expected = original;
-    std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + static_cast<std::ptrdiff_t>(At(6, AsSlotField(c.field))));
+    std::copy(c.bytes.begin(), c.bytes.end(),
+              expected.begin() + static_cast<std::ptrdiff_t>(At(6, AsSlotField(c.field))));
     EXPECT_EQ(ReadFile(file), expected);
     EXPECT_EQ(panels.Text(6, c.field), c.shown);
   }
@@ -185,12 +187,14 @@ struct OverflowCase {
 };
 
 TEST_F(LoadSave, ValueThatDoesNotFitWritesNothingAndNamesFieldAndSlot) {
+  // clang-format off
   const OverflowCase cases[] = {
       {3, TextField::Level, "-5"},         {0, TextField::Level, "256"},
       {8, TextField::Level, "1e400"},      {2, TextField::HP, "9e9"},
       {8, TextField::Experience, "65536"}, {5, TextField::Ki, "1e5"},
       {1, TextField::Experience, "-32769"}, {8, TextField::HP, "-1e400"},
       {8, TextField::Ki, "&H1FFFFFFFF"}};
+  // clang-format on
   const Bytes original = RandomBytes(2048, 11);
   for (const OverflowCase& c : cases) {
     SCOPED_TRACE(std::string(FieldName(c.field)) + " \"" + c.text + '"');

@@ -128,8 +128,7 @@ TEST_F(SaveFaults, TwoProgramsSavingOneFileTakeTurns) {
 // root, as CI has; without it the test fails saying so.
 class SmallFileSystem {
 public:
-  explicit SmallFileSystem(const TempFolder& folder)
-      : image_(folder.File("fs.img")), mountPoint_(folder.File("mnt")) {
+  explicit SmallFileSystem(const TempFolder& folder) : image_(folder.File("fs.img")), mountPoint_(folder.File("mnt")) {
     fs::create_directory(mountPoint_);
     Run("mkfs.ext4 -q -F -b 1024 -m 0 '" + image_ + "' 1024");
     Run("mount -o loop '" + image_ + "' '" + mountPoint_ + "'");
@@ -147,8 +146,10 @@ public:
   void Fill() const {
     const int filler = ::open(File("filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     const Bytes block(1024, 0xEE);
-    while (::write(filler, block.data(), block.size()) > 0) {}
-    while (::write(filler, block.data(), 1) > 0) {}
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    while (::write(filler, block.data(), 1) > 0) {
+    }
     ::fsync(filler);
     ::close(filler);
   }

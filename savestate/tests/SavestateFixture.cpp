@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
-
 
 namespace savestate::tests {
 
@@ -76,7 +75,8 @@ FileSizeLimit::~FileSizeLimit() {
 }
 
 std::ostream& operator<<(std::ostream& out, const ChildResult& result) {
-  if (result.signal != 0) return out << "killed by signal " << result.signal << " (" << ::strsignal(result.signal) << ")";
+  if (result.signal != 0)
+    return out << "killed by signal " << result.signal << " (" << ::strsignal(result.signal) << ")";
   return out << "exited reporting \"" << result.report << '"';
 }
 

@@ -46,10 +46,8 @@ TEST_P(SlotPanelsContract, ClearPersonLeavesNoSelection) {
 
 TEST_P(SlotPanelsContract, TextsAreKeptWholePerSlotAndField) {
   // Longer than what the user may type into the field: text the program sets is kept whole.
-  const std::map<TextField, std::string> texts{{TextField::Level, "255"},
-                                               {TextField::HP, "65535"},
-                                               {TextField::Ki, "abc"},
-                                               {TextField::Experience, "12345"}};
+  const std::map<TextField, std::string> texts{
+      {TextField::Level, "255"}, {TextField::HP, "65535"}, {TextField::Ki, "abc"}, {TextField::Experience, "12345"}};
   for (int slot = 0; slot < SlotCount; ++slot)
     for (const auto& [field, text] : texts) panels().SetText(slot, field, text);
   panels().SetText(4, TextField::HP, "7");
@@ -72,8 +70,9 @@ TEST_P(SlotPanelsContract, LoadThenSaveRoundTripsThroughThePanels) {
   const std::string file = folder.File("party.fc0");
   Bytes bytes = RandomBytes(2048, 17);
   for (int slot = 0; slot < SlotCount; ++slot)
-    PutRecord(bytes, slot, {static_cast<std::uint8_t>(slot + 1), static_cast<std::uint8_t>(10 * slot),
-                            static_cast<std::uint16_t>(100 + slot), 0x8234, static_cast<std::uint16_t>(65535 - slot)});
+    PutRecord(bytes, slot,
+              {static_cast<std::uint8_t>(slot + 1), static_cast<std::uint8_t>(10 * slot),
+               static_cast<std::uint16_t>(100 + slot), 0x8234, static_cast<std::uint16_t>(65535 - slot)});
   WriteFile(file, bytes);
 
   Process::LoadSavestate(file, panels());

@@ -27,8 +27,8 @@ Bytes TheSections(std::uint16_t secondHp) {
 int Edited(const std::string& file) {
   const Bytes saved = ReadFile(file);
   const FcsxParts parts = ReadFcsx(saved);
-  const bool edited = parts.magic == "FCSX" && parts.version == FcsxVersion &&
-                      parts.storedSize == saved.size() - 16 && parts.payload == TheSections(300);
+  const bool edited = parts.magic == "FCSX" && parts.version == FcsxVersion && parts.storedSize == saved.size() - 16 &&
+                      parts.payload == TheSections(300);
   return edited ? 0 : 1;
 }
 
