@@ -44,7 +44,8 @@ PartyPlace LocateCompressed(SavestateFile& file, const ContainerHeader& header) 
     throw Senseless(file, "whose header gives a size of " + std::to_string(header.payloadSize) +
                               " bytes, more than any savestate holds");
   const std::int64_t size = file.Size();
-  if (size > MaxCompressedFileSize) throw Senseless(file, "larger than any savestate");
+  if (size > MaxCompressedFileSize)
+    throw Senseless(file, "of " + std::to_string(size) + " bytes, more than any savestate takes");
   if (header.storedSize > size - HeaderSize)
     throw Senseless(file, "whose compressed data runs past the end of the file");
 
@@ -65,8 +66,7 @@ PartyPlace LocateParty(SavestateFile& file) {
   std::array<std::uint8_t, HeaderSize> first{};
   const std::size_t headerRead = file.ReadAt(0, first);
   const ContainerHeader header = ReadHeader(std::span(first).first(headerRead));
-  if (header.kind != ContainerKind::Plain && header.kind != ContainerKind::Classic && headerRead < HeaderSize)
-    throw Senseless(file, "whose header is cut short");
+  if (header.kind == ContainerKind::Fcsx && headerRead < HeaderSize) throw Senseless(file, "whose header is cut short");
   switch (header.kind) {
     case ContainerKind::Plain: return {};
     case ContainerKind::Classic: {
