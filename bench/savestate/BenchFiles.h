@@ -1,6 +1,6 @@
 #pragma once
 // The savestates the load and save benchmarks work on: a 2 KiB file and a 1 GiB sparse
-// file, both with the same party in their table, and a compressed savestate of about 78 KB,
+// file, both with the same party in their table, and a compressed savestate of about 70 KB,
 // in a temporary folder removed at the end (the tests' TempFolder).
 
 #include <array>
@@ -18,7 +18,7 @@ using Table = std::array<std::uint8_t, savestate::TableSpan>;
 const Table& PartyBytes();
 
 struct BenchFile {
-  std::string label;  // "2 KiB", "1 GiB sparse", "compressed, 78 KB inflated"
+  std::string label;  // "2 KiB", "1 GiB sparse", "compressed, 70 KB inflated"
   std::string path;
   bool compressed = false;
 };
