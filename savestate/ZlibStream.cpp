@@ -24,6 +24,4 @@ Bytes Deflate(std::span<const std::uint8_t> bytes) {
   return stream;
 }
 
-std::uint64_t DeflateBound(std::uint32_t size) { return ::compressBound(size); }
-
 }  // namespace savestate

@@ -17,7 +17,4 @@ std::optional<Bytes> Inflate(std::span<const std::uint8_t> stream, std::uint32_t
 // `bytes` as one zlib stream at zlib's default level.
 Bytes Deflate(std::span<const std::uint8_t> bytes);
 
-// The most bytes a zlib stream of `size` bytes can take.
-std::uint64_t DeflateBound(std::uint32_t size);
-
 }  // namespace savestate
