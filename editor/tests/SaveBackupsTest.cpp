@@ -2,13 +2,11 @@
 // goes, what it holds, its name, how many are kept, and the save it refuses when the
 // copy cannot be made. Each test has its own XDG_DATA_HOME.
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
-#include <csignal>
 #include <filesystem>
 
 #include "EditorTestSupport.h"
@@ -19,6 +17,7 @@ namespace editor::tests {
 
 using savestate::TextField;
 using savestate::tests::Bytes;
+using savestate::tests::FileSizeLimit;
 using savestate::tests::RandomBytes;
 using savestate::tests::ReadFile;
 using savestate::tests::TempFolder;
@@ -164,27 +163,6 @@ void SaveBackupsTest::saveIsRefusedWhenNoBackupCanBeMade_data() {
   QTest::newRow("backup beyond the file-size limit") << "size limit" << "File too large";
   // clang-format on
 }
-
-// While alive, files cannot grow beyond `bytes`, and a write past that fails instead of
-// raising SIGXFSZ, as in the program.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &before_);
-    const rlimit limited{bytes, before_.rlim_max};
-    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) qFatal("cannot set a file-size limit");
-    std::signal(SIGXFSZ, SIG_IGN);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &before_);
-    std::signal(SIGXFSZ, SIG_DFL);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-  rlimit before_{};
-};
 
 void SaveBackupsTest::saveIsRefusedWhenNoBackupCanBeMade() {
   QFETCH(QString, blocked);

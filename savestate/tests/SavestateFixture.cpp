@@ -66,7 +66,7 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes) {
   std::signal(SIGXFSZ, SIG_IGN);
   ::getrlimit(RLIMIT_FSIZE, &saved_);
   const rlimit limit{bytes, saved_.rlim_max};
-  ::setrlimit(RLIMIT_FSIZE, &limit);
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("cannot set a file-size limit");
 }
 
 FileSizeLimit::~FileSizeLimit() {
