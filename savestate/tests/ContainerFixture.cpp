@@ -75,8 +75,9 @@ Bytes ScreenSection(unsigned seed) {
 Bytes Header(std::string_view magic, std::uint32_t size, std::uint32_t version, std::uint32_t stored) {
   Bytes header(16, 0);
   std::copy(magic.begin(), magic.end(), header.begin());
-  for (const auto& [at, value] : {std::pair{4, size}, std::pair{8, version}, std::pair{12, stored}})
-    for (int i = 0; i < 4; ++i) header[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  Put32(header, 4, size);
+  Put32(header, 8, version);
+  Put32(header, 12, stored);
   return header;
 }
 
@@ -89,6 +90,10 @@ Bytes Joined(Bytes head, std::span<const std::uint8_t> tail) {
 }
 
 }  // namespace
+
+void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
+}
 
 Bytes Sections(const Bytes& ram, const StateShape& shape, unsigned seed) {
   Bytes sections;

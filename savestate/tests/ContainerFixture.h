@@ -19,6 +19,9 @@ struct StateShape {
   bool cpuSectionFirst = true;  // the emulators write it first; a reader must not rely on it
 };
 
+// Stores `value` little-endian, as the containers store every size, at `bytes[at]` on.
+void Put32(Bytes& bytes, std::size_t at, std::uint32_t value);
+
 // The sections of a savestate whose console RAM holds `ram` (0x800 bytes), with a PPU
 // section and a screen buffer around it, about 78 KB in all.
 Bytes Sections(const Bytes& ram, const StateShape& shape, unsigned seed);

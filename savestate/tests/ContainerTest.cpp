@@ -145,10 +145,6 @@ struct Damage {
   const char* reason;
 };
 
-void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 TEST_F(Container, SenselessFcsxStateIsRefusedAndLeftAlone) {
   const Bytes sections = Sections(RamWithParty(Party, 9), {CpuLayout::WithDataBank}, 9);
   Bytes withoutRam = sections;
