@@ -1,0 +1,128 @@
+# What the emulator drivers share: the X session, a run folder that holds every file the
+# emulator writes, an emulator started under timeout and stopped again, and bounded waits.
+# Sourced by drive-emulator.sh, after which one driver defines check_variant, save_state and
+# reload_state.
+# shellcheck shell=bash
+
+# shellcheck source=scripts/lib/x-session.bash
+source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/x-session.bash"
+
+# How long one emulator may run at most, and how long each wait inside a run may take.
+emulator_seconds=${emulator_seconds:-90}
+wait_seconds=${wait_seconds:-30}
+emulator_pid=  # of the timeout process that runs the emulator
+trap 'stop_emulator; stop_x_session' EXIT
+
+# Makes the run folder (it must not exist yet) with a home and the XDG folders inside it,
+# points every variable an emulator reads its folders from there, and copies the ROM into it
+# as game.nes, so that the emulators name their files after "game".
+prepare_run_folder() {
+  run_folder=$1
+  if [[ -e $run_folder ]]; then
+    echo "the run folder $run_folder exists already" >&2
+    return 1
+  fi
+  mkdir -p "$run_folder/home/.config" "$run_folder/home/.local/share" "$run_folder/home/.cache" \
+           "$run_folder/runtime"
+  chmod 700 "$run_folder/runtime"
+  run_folder=$(cd "$run_folder" && pwd)
+  export HOME=$run_folder/home
+  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+  export XDG_RUNTIME_DIR=$run_folder/runtime
+  export SDL_AUDIODRIVER=dummy
+  unset XDG_CONFIG_DIRS XDG_DATA_DIRS
+  cp "$2" "$run_folder/game.nes"
+  game=$run_folder/game.nes
+  emulator_log=$run_folder/emulator.log
+}
+
+# Starts the emulator, its output going to the log, under timeout: TERM after
+# emulator_seconds, KILL 3 seconds later if it is still there.
+start_emulator() {
+  timeout --kill-after=3 "$emulator_seconds" "$@" >>"$emulator_log" 2>&1 &
+  emulator_pid=$!
+}
+
+# The emulator's own process id (the child of timeout).
+emulator_process() {
+  pgrep -P "$emulator_pid" | head -n 1
+}
+
+# Ends the emulator if it still runs: TERM through timeout, which also arms its KILL.
+stop_emulator() {
+  if [[ -n $emulator_pid ]]; then
+    kill -TERM "$emulator_pid" 2>/dev/null || true
+    wait "$emulator_pid" 2>/dev/null || true
+    emulator_pid=
+  fi
+}
+
+# Waits until the emulator ends by itself; fails, and stops it, when it takes longer than
+# $1 seconds.
+wait_for_emulator_exit() {
+  local deadline=$((SECONDS + $1))
+  while kill -0 "$emulator_pid" 2>/dev/null; do
+    if ((SECONDS > deadline)); then
+      echo "the emulator did not end by itself" >&2
+      stop_emulator
+      return 1
+    fi
+    sleep 0.1
+  done
+  wait "$emulator_pid" || true
+  emulator_pid=
+}
+
+# Whether the file $1 exists, is not empty and keeps its size for 0.2 seconds: written whole.
+file_settled() {
+  [[ -s $1 ]] || return 1
+  local size
+  size=$(stat -c %s "$1")
+  sleep 0.2
+  [[ -s $1 && $(stat -c %s "$1") == "$size" ]]
+}
+
+# Waits for the emulator's window, focuses it and prints its id.
+focus_emulator_window() {
+  local deadline=$((SECONDS + wait_seconds)) process window=
+  until [[ -n $window ]]; do
+    if ! kill -0 "$emulator_pid" 2>/dev/null || ((SECONDS > deadline)); then
+      echo "the emulator's window did not show; its log:" >&2
+      cat "$emulator_log" >&2
+      return 1
+    fi
+    process=$(emulator_process || true)
+    if [[ -n $process ]]; then window=$(xdotool search --onlyvisible --pid "$process" 2>/dev/null | head -n 1 || true); fi
+    [[ -n $window ]] || sleep 0.1
+  done
+  timeout "$wait_seconds" xdotool windowfocus --sync "$window"
+  echo "$window"
+}
+
+# Presses key $1 every 2 seconds until the file $2 is written whole; fails after wait_seconds.
+# A key pressed before the emulator listens is lost, so pressing again is the way to be sure.
+press_until_written() {
+  local key=$1 file=$2 deadline=$((SECONDS + wait_seconds)) next=0
+  until file_settled "$file"; do
+    if ((SECONDS > deadline)) || ! kill -0 "$emulator_pid" 2>/dev/null; then
+      echo "no state was written to $file; the emulator's log:" >&2
+      cat "$emulator_log" >&2
+      return 1
+    fi
+    if ((SECONDS >= next)); then
+      xdotool key "$key"
+      next=$((SECONDS + 2))
+    fi
+    sleep 0.1
+  done
+}
+
+# Copies the state $1 to $2, failing when there is none.
+deliver_state() {
+  if [[ ! -s $1 ]]; then
+    echo "the emulator wrote no state to $1; its log:" >&2
+    cat "$emulator_log" >&2
+    return 1
+  fi
+  cp "$1" "$2"
+}

@@ -1,0 +1,150 @@
+# RetroArch (1.14) with the Nestopia core: network commands over UDP to 127.0.0.1
+# (GET_STATUS, SAVE_STATE, LOAD_STATE, STATE_SLOT_PLUS, QUIT) and a configuration of the
+# test's own that keeps every folder inside the run folder. Variants: rzip (RetroArch's
+# default compression) and uncompressed.
+# shellcheck shell=bash
+
+retroarch_core=${retroarch_core:-/usr/lib/x86_64-linux-gnu/libretro/nestopia_libretro.so}
+
+check_variant() {
+  [[ $1 == rzip || $1 == uncompressed ]] || { echo "RetroArch variants: rzip, uncompressed" >&2; exit 2; }
+}
+
+# A UDP port on 127.0.0.1 that no socket has bound: none in /proc/net/udp (hexadecimal).
+free_udp_port() {
+  local port
+  for port in $(shuf -i 55400-55999 -n 50); do
+    if ! grep -qi ":$(printf '%04X' "$port") " /proc/net/udp /proc/net/udp6 2>/dev/null; then
+      echo "$port"
+      return 0
+    fi
+  done
+  echo "no free UDP port" >&2
+  return 1
+}
+
+# write_config COMPRESSION: RetroArch's configuration for this run.
+write_config() {
+  local r=$run_folder
+  config=$r/retroarch.cfg
+  mkdir -p "$r/states"
+  cat >"$config" <<CONFIG
+config_save_on_exit = "false"
+network_cmd_enable = "true"
+network_cmd_port = "$port"
+savestate_file_compression = "$1"
+savestate_directory = "$r/states"
+savestate_auto_save = "false"
+savestate_auto_load = "false"
+savestate_thumbnail_enable = "false"
+sort_savestates_enable = "false"
+sort_savestates_by_content_enable = "false"
+savefile_directory = "$r/saves"
+sort_savefiles_enable = "false"
+sort_savefiles_by_content_enable = "false"
+system_directory = "$r/system"
+cache_directory = "$r/cache"
+log_dir = "$r/logs"
+screenshot_directory = "$r/screenshots"
+playlist_directory = "$r/playlists"
+content_history_directory = "$r/history"
+content_history_path = "$r/history/history.lpl"
+content_favorites_path = "$r/favorites.lpl"
+history_list_enable = "false"
+content_runtime_log = "false"
+content_runtime_log_aggregate = "false"
+core_options_path = "$r/core-options.cfg"
+libretro_directory = "$(dirname "$retroarch_core")"
+libretro_info_path = "/usr/share/libretro/info"
+core_info_cache_enable = "false"
+audio_enable = "false"
+audio_driver = "null"
+pause_nonactive = "false"
+quit_press_twice = "false"
+video_fullscreen = "false"
+menu_driver = "rgui"
+CONFIG
+}
+
+# Sends the command $1 to RetroArch.
+command() {
+  printf '%s' "$1" >"/dev/udp/127.0.0.1/$port"
+}
+
+# Waits until RetroArch answers GET_STATUS with PLAYING: the game runs and commands work.
+wait_until_playing() {
+  local deadline=$((SECONDS + wait_seconds)) reply=
+  exec 3<>"/dev/udp/127.0.0.1/$port"
+  until [[ $reply == "GET_STATUS PLAYING"* ]]; do
+    if ((SECONDS > deadline)) || ! kill -0 "$emulator_pid" 2>/dev/null; then
+      exec 3>&-
+      echo "RetroArch did not start the game; its log:" >&2
+      cat "$emulator_log" >&2
+      return 1
+    fi
+    printf 'GET_STATUS' >&3
+    # One datagram at most, read whole.
+    reply=$(timeout 0.3 dd bs=4096 count=1 status=none <&3 2>/dev/null || true)
+  done
+  exec 3>&-
+}
+
+# Waits until the log has a line matching $1.
+wait_for_log() {
+  local deadline=$((SECONDS + wait_seconds))
+  until grep -q "$1" "$emulator_log"; do
+    if ((SECONDS > deadline)); then
+      echo "RetroArch's log never said \"$1\"; its log:" >&2
+      cat "$emulator_log" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+start_retroarch() {
+  port=$(free_udp_port)
+  write_config "$([[ $1 == rzip ]] && echo true || echo false)"
+  start_emulator retroarch --config "$config" --verbose -L "$retroarch_core" "$game"
+  wait_until_playing
+}
+
+# Ends RetroArch through QUIT.
+quit_retroarch() {
+  command QUIT
+  wait_for_emulator_exit "$wait_seconds"
+}
+
+save_state() {
+  local variant=$1 out=$2 state=$run_folder/states/game.state
+  start_retroarch "$variant"
+  sleep 0.5  # the game runs a little first
+  command SAVE_STATE
+  local deadline=$((SECONDS + wait_seconds))
+  until file_settled "$state"; do
+    ((SECONDS <= deadline)) || { echo "RetroArch wrote no state" >&2; cat "$emulator_log" >&2; return 1; }
+    sleep 0.1
+  done
+  quit_retroarch
+  deliver_state "$state" "$out"
+}
+
+# Loads slot 0, lets the game run, and saves slot 1.
+reload_state() {
+  local variant=$1 in=$2 out=$3 state=$run_folder/states/game.state1
+  start_retroarch "$variant"
+  cp "$in" "$run_folder/states/game.state"
+  command LOAD_STATE
+  wait_for_log 'Loading state "'"$run_folder/states/game.state"'"'
+  sleep 0.5  # the game runs on the loaded state
+  grep -q 'Failed to load' "$emulator_log" && { echo "RetroArch refused the state" >&2; cat "$emulator_log" >&2; return 1; }
+  command STATE_SLOT_PLUS
+  command SAVE_STATE
+  local deadline=$((SECONDS + wait_seconds))
+  until file_settled "$state"; do
+    ((SECONDS <= deadline)) || { echo "RetroArch wrote no state" >&2; cat "$emulator_log" >&2; return 1; }
+    sleep 0.1
+  done
+  quit_retroarch
+  deliver_state "$state" "$out"
+}
