@@ -9,9 +9,6 @@
 namespace savestate {
 namespace {
 
-// A compressed savestate is read whole; a file larger than this is none.
-constexpr std::int64_t MaxCompressedFileSize = 2 * std::int64_t{MaxPayloadSize};
-
 Failure Senseless(const SavestateFile& file, const std::string& why) {
   return FileFailure("read", file.name(), "it is an FCEUX savestate " + why);
 }

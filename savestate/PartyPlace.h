@@ -10,6 +10,9 @@
 
 namespace savestate {
 
+// A compressed savestate is read whole; a file larger than this is none.
+inline constexpr std::int64_t MaxCompressedFileSize = 2 * std::int64_t{MaxPayloadSize};
+
 struct PartyPlace {
   ContainerKind kind = ContainerKind::Plain;
   // The offset of the table's first byte: in the file, or in `payload` when compressed.
