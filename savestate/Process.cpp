@@ -122,15 +122,14 @@ void WriteWord(std::int64_t offset, WordBytes bytes, const std::string& fileName
 // The table as the file holds it now; bytes past its end read as 0.
 Table TableOf(const PartyPlace& place) {
   Table table{};
-  if (place.kind == ContainerKind::FcsxCompressed)
-    std::copy_n(place.payload.begin() + place.tableOffset, table.size(), table.begin());
+  if (place.decoded) std::copy_n(place.decoded->begin() + place.tableOffset, table.size(), table.begin());
   else FileNumber->ReadAt(place.tableOffset, table);
   return table;
 }
 
-// Writes the values into the table of an uncompressed file in place: first room for the
-// whole table, then the person and level bytes through FileNumber, then each word with an
-// open and close of its own.
+// Writes the values into the table of a file in place: first room for the whole table,
+// then the person and level bytes through FileNumber, then each word with an open and close
+// of its own.
 void WriteInPlace(std::int64_t tableOffset, const std::array<SlotValues, SlotCount>& values,
                   const std::string& fileName) {
   FileNumber->Reserve(tableOffset, TableSpan);
@@ -175,26 +174,12 @@ void PatchTable(std::span<std::uint8_t, TableSpan> table, const std::array<SlotV
   }
 }
 
-// Writes the values into the inflated sections of a compressed savestate and replaces the
-// file with one that holds them compressed anew. The header keeps all but the stored
-// size; bytes after the stored data are kept as they are. A file its load would refuse
-// is not written.
-SaveWay SaveCompressed(PartyPlace& place, const std::array<SlotValues, SlotCount>& values) {
-  PatchTable(std::span(place.payload).subspan(static_cast<std::size_t>(place.tableOffset)).first<TableSpan>(), values);
-  const Bytes stream = Deflate(place.payload);
-  const std::span<const std::uint8_t> file(place.file);
-  const ContainerHeader header = ReadHeader(file.first(HeaderSize));
-  const auto trailing = file.subspan(HeaderSize + header.storedSize);
-
-  Bytes replacement(file.begin(), file.begin() + HeaderSize);
-  PutLittleEndian32(std::span(replacement).subspan<12, 4>(), static_cast<std::uint32_t>(stream.size()));
-  replacement.insert(replacement.end(), stream.begin(), stream.end());
-  replacement.insert(replacement.end(), trailing.begin(), trailing.end());
-  if (static_cast<std::int64_t>(replacement.size()) > MaxCompressedFileSize)
-    throw FileFailure("save", FileNumber->name(),
-                      "compressed anew it would take " + std::to_string(replacement.size()) +
-                          " bytes, more than a savestate may take to be loaded again");
-  return RewriteFile(*FileNumber, place.file, replacement);
+// Writes the values into the data decoded from the file and writes the file anew with
+// them encoded.
+SaveWay SaveDecoded(PartyPlace& place, const std::array<SlotValues, SlotCount>& values) {
+  Bytes& decoded = *place.decoded;
+  PatchTable(std::span(decoded).subspan(static_cast<std::size_t>(place.tableOffset)).first<TableSpan>(), values);
+  return RewriteFile(*FileNumber, place.encode(decoded));
 }
 
 // Whether the party in `table` is no longer the one the last load of `fileName` read.
@@ -232,7 +217,7 @@ void SaveSavestate(const std::string& fileName, SlotPanels& panels) { SaveSavest
 std::optional<SaveWay> SaveSavestate(const std::string& fileName, SlotPanels& panels, const SaveOptions& options) {
   if (fileName.empty()) return std::nullopt;
   const auto values = CheckedValues(panels);
-  SaveWay way;
+  SaveWay way = SaveWay::InPlace;
   {
     const HeldSignals held;  // a signal acts once the file is whole again
     FileNumberScope scope;
@@ -242,11 +227,8 @@ std::optional<SaveWay> SaveSavestate(const std::string& fileName, SlotPanels& pa
     const bool changed = PartyChangedSinceLoad(fileName, table);
     if (changed && options.stopIfPartyChanged) throw PartyChanged(fileName);
     if (options.backups) options.backups->Keep(*FileNumber, changed);
-    if (place.kind == ContainerKind::FcsxCompressed) way = SaveCompressed(place, values);
-    else {
-      SaveInPlace(place.tableOffset, table, values, fileName);
-      way = SaveWay::InPlace;
-    }
+    if (place.decoded) way = SaveDecoded(place, values);
+    else SaveInPlace(place.tableOffset, table, values, fileName);
     FileNumber->Close();
   }
   LoadSavestate(fileName, panels);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "savestate/Failure.h"
 #include "savestate/FileAttributes.h"
@@ -19,6 +20,7 @@ namespace savestate {
 namespace {
 
 using ByteSpan = std::span<const std::uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 
 // The file a name finally refers to, through any symbolic links.
 std::string Target(const std::string& fileName) {
@@ -63,9 +65,11 @@ bool Replace(SavestateFile& file, ByteSpan replacement) {
   return true;
 }
 
-// Writes the new contents over the old ones in the file itself, and back the old ones when
-// a step fails.
-void Overwrite(SavestateFile& file, ByteSpan old, ByteSpan replacement) {
+// Writes the new contents over the old ones in the file itself, and back the old ones,
+// kept in memory, when a step fails.
+void Overwrite(SavestateFile& file, ByteSpan replacement) {
+  Bytes old(static_cast<std::size_t>(file.Size()));
+  old.resize(file.ReadAt(0, old));
   WriteOrRestore(
       [&] {
         file.Reserve(0, static_cast<std::int64_t>(replacement.size()));
@@ -82,10 +86,10 @@ void Overwrite(SavestateFile& file, ByteSpan old, ByteSpan replacement) {
 
 }  // namespace
 
-SaveWay RewriteFile(SavestateFile& file, ByteSpan old, ByteSpan replacement) {
+SaveWay RewriteFile(SavestateFile& file, ByteSpan replacement) {
   CheckFileSizeLimit(static_cast<std::int64_t>(replacement.size()), file.name());
   if (Replace(file, replacement)) return SaveWay::Replaced;
-  Overwrite(file, old, replacement);
+  Overwrite(file, replacement);
   return SaveWay::Overwritten;
 }
 

@@ -11,10 +11,10 @@
 
 namespace savestate {
 
-// Makes `replacement` the contents of the open, locked `file`, which holds `old` now:
-// replaced by a rename where the new file is the same file to its users, overwritten in
-// place otherwise. Returns the way taken. Throws a file-access Failure naming the file,
-// leaving it as it was and no temporary file behind.
-SaveWay RewriteFile(SavestateFile& file, std::span<const std::uint8_t> old, std::span<const std::uint8_t> replacement);
+// Makes `replacement` the contents of the open, locked `file`: replaced by a rename where
+// the new file is the same file to its users, overwritten in place otherwise. Returns the
+// way taken. Throws a file-access Failure naming the file, leaving it as it was and no
+// temporary file behind.
+SaveWay RewriteFile(SavestateFile& file, std::span<const std::uint8_t> replacement);
 
 }  // namespace savestate
