@@ -4,6 +4,7 @@
 // README gives, not asked of the program.
 
 #include <sys/stat.h>
+#include <QAbstractButton>
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -39,6 +40,7 @@ private slots:
   void longestNameIsSavedAndBackedUp();
   void relativeDataHomeIsIgnored();
   void valueThatDoesNotFitMakesNoBackup();
+  void changedPartyIsSavedOverOnlyWhenTheUserSaysSo();
   void saveIsRefusedWhenNoBackupCanBeMade_data();
   void saveIsRefusedWhenNoBackupCanBeMade();
 
@@ -233,6 +235,39 @@ void SaveBackupsTest::valueThatDoesNotFitMakesNoBackup() {
   EditAndSave(editor, "256");
   QCOMPARE(boxes.boxes().size(), 1);
   QCOMPARE(Backups(), QStringList());
+}
+
+// Newer progress saved into the file since the load: the save asks, Cancel (the default)
+// writes nothing and keeps the edits, Save writes them after a backup of the newer party.
+void SaveBackupsTest::changedPartyIsSavedOverOnlyWhenTheUserSaysSo() {
+  TempFolder folder;
+  const std::string savestate = folder.File("x.fc0");
+  WriteFile(savestate, RandomBytes(1500, 11));
+  EditorUnderTest editor;
+  LoadThroughMenu(editor, savestate);
+  EditAndSave(editor, "12");
+  Bytes newer = ReadFile(savestate);
+  newer[savestate::Offset(savestate::Position(3, savestate::SlotField::Level))] = 77;
+  WriteFile(savestate, newer);
+  {
+    MessageBoxCloser boxes;  // answers with the default button
+    EditAndSave(editor, "13");
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes().first().text,
+             QStringLiteral("\"x.fc0\" has changed since it was loaded: its party is no longer the one you loaded. "
+                            "Save your values over it?"));
+    QCOMPARE(boxes.boxes().first().buttons.size(), 2);
+    QVERIFY(!boxes.boxes().first().busyPointer);
+  }
+  QCOMPARE(ReadFile(savestate), newer);
+  QCOMPARE(editor.field("txtLevel", 0)->text(), QStringLiteral("13"));
+  QCOMPARE(Backups().size(), 1);
+
+  DriveNextModal<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Save)->click(); });
+  EditAndSave(editor, "13");
+  QCOMPARE(ReadFile(savestate).at(savestate::Offset(savestate::Position(0, savestate::SlotField::Level))), 13);
+  QCOMPARE(Backups().size(), 2);  // the newer party, kept before it was saved over
+  QVERIFY(ReadFile(BackupPath(Backups().last())) == newer || ReadFile(BackupPath(Backups().first())) == newer);
 }
 
 void SaveBackupsTest::saveIsRefusedWhenNoBackupCanBeMade_data() {
