@@ -4,10 +4,12 @@
 // other byte of the file keeps its value.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "savestate/Conversions.h"
 #include "savestate/Failure.h"
+#include "savestate/SaveProtocol.h"
 #include "savestate/SlotPanels.h"
 #include "savestate/TextAccessor.h"
 
@@ -24,14 +26,16 @@ using savestate::WordToUnsigned;
 // code with no list entry clears that slot's selection.
 void LoadSavestate(const std::string& fileName, savestate::SlotPanels& panels);
 
-// Writes the panels' values into the party table of `fileName`, then loads it again.
-// An empty name does nothing. Every value is checked first: an overflow Failure names
-// the field and slot, and nothing is written. The file is locked for the whole save, and
-// signals wait until it ends. An uncompressed file gets room for its table reserved, then
-// its person and level bytes in one pass, then each word with an open and close of its
-// own; a savestate whose party lies in decoded data is replaced whole. A slot with no person selected keeps its
-// stored person byte.
+// Writes the panels' values into the party table of `fileName`, then loads it again, by
+// the protocol of SaveProtocol.h, all or nothing. An empty name does nothing. A value that
+// does not fit gives an overflow Failure naming the field and slot, and nothing is
+// written. A slot with no person selected keeps its stored person byte. Without options:
+// no backup, and no question about a party changed since the load.
 void SaveSavestate(const std::string& fileName, savestate::SlotPanels& panels);
+// The same with a backup and the check of step 4 as `options` ask; returns the way the
+// file was written (none for an empty name). Throws PartyChanged, writing nothing.
+std::optional<savestate::SaveWay> SaveSavestate(const std::string& fileName, savestate::SlotPanels& panels,
+                                                const savestate::SaveOptions& options);
 
 // Writes `value` as a 16-bit word, low byte at the 1-based `position` of the file, high
 // byte after it, opening and closing the file for this alone. For callers and tests: a
