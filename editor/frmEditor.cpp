@@ -5,22 +5,29 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTabBar>
 
 #include "editor/BusyCursor.h"
+#include "editor/ClientFont.h"
 #include "editor/FailureReport.h"
 #include "editor/FrameCentring.h"
 #include "editor/LimitedLineEdit.h"
 #include "editor/LineEditText.h"
+#include "editor/SaveOverQuestion.h"
 #include "editor/SlotTabStrip.h"
 #include "editor/Twips.h"
+#include "savestate/BackupFolder.h"
 #include "savestate/Process.h"
 
 namespace editor {
 namespace {
+
+// Which way each save wrote its file, for whoever debugs a save: QT_LOGGING_RULES="orvo3.save.debug=true".
+Q_LOGGING_CATEGORY(SaveLog, "orvo3.save", QtInfoMsg)
 
 constexpr QSize ClientArea(Pixels(3015), Pixels(2655));
 constexpr QRect TabStripPlace = TwipsRect(120, 120, 2775, 2415);
@@ -37,14 +44,6 @@ const QStringList AboutLines{
     QStringLiteral("https://orvo3-editor.example.org"),
     QStringLiteral("orvo3-editor@example.org"),
 };
-
-// Arial 8.25 pt; where Arial is missing the nearest sans-serif font stands in.
-QFont ClientFont() {
-  QFont font(QStringLiteral("Arial"));
-  font.setPointSizeF(8.25);
-  font.setStyleHint(QFont::SansSerif);
-  return font;
-}
 
 // The one existing local file, no folder, that a drag carries; nothing for several files,
 // a folder or anything else.
@@ -65,7 +64,8 @@ QAction* AddCommand(QWidget* menu, const char* name, const QString& caption) {
 
 }  // namespace
 
-frmEditor::frmEditor(OpenFileDialog::Chooser chooser) : OSdlg(std::move(chooser)) {
+frmEditor::frmEditor(OpenFileDialog::Chooser chooser, savestate::SaveBackups::Clock clock)
+    : OSdlg(std::move(chooser)), backups_(savestate::BackupFolder(), std::move(clock)) {
   setObjectName(QStringLiteral("frmEditor"));
   setWindowTitle(QStringLiteral("Orvo 3 Editor v1.0"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/orvo3-editor.png")));
@@ -170,12 +170,12 @@ void frmEditor::mnuFileLoad_Click() {
 }
 
 void frmEditor::mnuFileSave_Click() {
-  RunFileCommand(
-      [this](const std::string& fileName, savestate::SlotPanels& panels) {
-        backups_.BeforeSave(fileName);
-        Process::SaveSavestate(fileName, panels);
-      },
-      OSdlg.FileName());
+  try {
+    SaveFile(OSdlg.FileName(), true);
+  } catch (const savestate::PartyChanged&) {
+    // Asked with the default pointer; Cancel leaves the file and the edits as they are.
+    if (AskToSaveOver(this, OSdlg.FileName())) SaveFile(OSdlg.FileName(), false);
+  }
 }
 
 // Closing the one window ends the program.
@@ -183,6 +183,15 @@ void frmEditor::mnuFileExit_Click() { close(); }
 
 void frmEditor::mnuFileAbout_Click() {
   QMessageBox::information(this, QStringLiteral("About Orvo 3 Editor"), AboutLines.join(QStringLiteral("\r\n")));
+}
+
+bool frmEditor::SaveFile(const QString& fileName, bool stopIfPartyChanged) {
+  return RunFileCommand(
+      [&](const std::string& name, savestate::SlotPanels& panels) {
+        const auto way = Process::SaveSavestate(name, panels, {&backups_, stopIfPartyChanged});
+        if (way) qCDebug(SaveLog) << "saved" << fileName << savestate::SaveWayName(*way).data();
+      },
+      fileName);
 }
 
 void frmEditor::LoadFile(const QString& fileName) {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "editor/OpenFileDialog.h"
-#include "editor/SaveBackups.h"
 #include "editor/SlotControls.h"
 #include "editor/WidgetSlotPanels.h"
+#include "savestate/SaveBackups.h"
 
 class QTabBar;
 
@@ -20,8 +20,10 @@ class frmEditor : public QMainWindow {
   Q_OBJECT
 
 public:
-  // `chooser` shows the open dialog; tests hand in their own.
-  explicit frmEditor(OpenFileDialog::Chooser chooser = OpenFileDialog::ChooseWithFileDialog);
+  // `chooser` shows the open dialog; tests hand in their own, and their own clock for the
+  // names of backups.
+  explicit frmEditor(OpenFileDialog::Chooser chooser = OpenFileDialog::ChooseWithFileDialog,
+                     savestate::SaveBackups::Clock clock = &std::chrono::system_clock::now);
 
   // The window's controls as the core's slot panels, for load and save.
   savestate::SlotPanels& slotPanels() { return slotPanels_; }
@@ -48,6 +50,10 @@ private:
   void mnuFileExit_Click();
   void mnuFileAbout_Click();
 
+  // Saves the panels into `fileName`, asking first when its party has changed since the
+  // load; true when it saved.
+  bool SaveFile(const QString& fileName, bool stopIfPartyChanged);
+
   // Loads `fileName`; once it has loaded it becomes the dialog's file name, so that Save
   // always writes to the file whose values the panels show.
   void LoadFile(const QString& fileName);
@@ -58,7 +64,7 @@ private:
   bool RunFileCommand(const FileCommand& command, const QString& fileName);
 
   OpenFileDialog OSdlg;
-  SaveBackups backups_;
+  savestate::SaveBackups backups_;
   QTabBar* tbsOptions = nullptr;
   std::array<SlotControls, savestate::SlotCount> picOptions;
   WidgetSlotPanels slotPanels_{picOptions};

@@ -5,7 +5,7 @@
 namespace savestate {
 namespace {
 
-constexpr std::array<int, 3> Held{SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> Held{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 volatile std::sig_atomic_t arrived[Held.size()];
 
 extern "C" void NoteArrival(int signal) {

@@ -7,7 +7,7 @@
 
 namespace savestate {
 
-// While alive, SIGINT, SIGTERM and SIGHUP wait: one that arrives acts when the object
+// While alive, SIGINT, SIGTERM, SIGHUP and SIGQUIT wait: one that arrives acts when the object
 // goes, after the save has ended. SIGXFSZ is ignored meanwhile, so that a write past the
 // file-size limit fails like any other write instead of ending the program.
 class HeldSignals {
@@ -18,7 +18,7 @@ public:
   HeldSignals& operator=(const HeldSignals&) = delete;
 
 private:
-  std::array<struct sigaction, 4> saved_{};
+  std::array<struct sigaction, 5> saved_{};
 };
 
 }  // namespace savestate

@@ -5,9 +5,13 @@
 #include <optional>
 #include <string_view>
 
+#include "savestate/FileIo.h"
 #include "savestate/HeldSignals.h"
+#include "savestate/PartyFingerprint.h"
 #include "savestate/PartyPlace.h"
-#include "savestate/ReplaceFile.h"
+#include "savestate/RewriteFile.h"
+#include "savestate/RollBack.h"
+#include "savestate/SaveBackups.h"
 #include "savestate/SavestateFile.h"
 #include "savestate/TextValue.h"
 
@@ -21,6 +25,13 @@ using namespace savestate;
 std::optional<SavestateFile> FileNumber;
 std::uint8_t ByteValue = 0;
 std::int16_t WordValue = 0;
+
+// The fingerprint of the party the last load read, and the name it read it from.
+struct LoadedParty {
+  std::string fileName;
+  PartyFingerprint fingerprint = 0;
+};
+std::optional<LoadedParty> Loaded;
 
 // Holds FileNumber open for one load or save; closes it on every way out.
 class FileNumberScope {
@@ -108,11 +119,19 @@ void WriteWord(std::int64_t offset, WordBytes bytes, const std::string& fileName
   file.Close();
 }
 
-// Writes the values into the table of an uncompressed file in place: first room for the
-// whole table, then the person and level bytes through FileNumber, then each word with an
-// open and close of its own.
-void SaveInPlace(std::int64_t tableOffset, const std::array<SlotValues, SlotCount>& values,
-                 const std::string& fileName) {
+// The table as the file holds it now; bytes past its end read as 0.
+Table TableOf(const PartyPlace& place) {
+  Table table{};
+  if (place.decoded) std::copy_n(place.decoded->begin() + place.tableOffset, table.size(), table.begin());
+  else FileNumber->ReadAt(place.tableOffset, table);
+  return table;
+}
+
+// Writes the values into the table of a file in place: first room for the whole table,
+// then the person and level bytes through FileNumber, then each word with an open and close
+// of its own.
+void WriteInPlace(std::int64_t tableOffset, const std::array<SlotValues, SlotCount>& values,
+                  const std::string& fileName) {
   FileNumber->Reserve(tableOffset, TableSpan);
   for (int slot = 0; slot < SlotCount; ++slot) {
     if (values[slot].person) {
@@ -128,6 +147,20 @@ void SaveInPlace(std::int64_t tableOffset, const std::array<SlotValues, SlotCoun
                 OpenMode::ReadWriteAgain);
 }
 
+// Writes in place, all or nothing: when a write fails, the table's bytes as they were
+// (`original`) go back and the file gets its old size again.
+void SaveInPlace(std::int64_t tableOffset, const Table& original, const std::array<SlotValues, SlotCount>& values,
+                 const std::string& fileName) {
+  const std::int64_t size = FileNumber->Size();
+  CheckFileSizeLimit(tableOffset + TableSpan, fileName);
+  WriteOrRestore([&] { WriteInPlace(tableOffset, values, fileName); },
+                 [&] {
+                   const std::int64_t kept = std::clamp<std::int64_t>(size - tableOffset, 0, TableSpan);
+                   FileNumber->WriteAt(tableOffset, std::span(original).first(static_cast<std::size_t>(kept)));
+                   if (FileNumber->Size() != size) FileNumber->Truncate(size);
+                 });
+}
+
 // Puts the values into a table held in memory.
 void PatchTable(std::span<std::uint8_t, TableSpan> table, const std::array<SlotValues, SlotCount>& values) {
   for (int slot = 0; slot < SlotCount; ++slot) {
@@ -141,37 +174,31 @@ void PatchTable(std::span<std::uint8_t, TableSpan> table, const std::array<SlotV
   }
 }
 
-// Writes the values into the inflated sections of a compressed savestate and replaces the
-// file with one that holds them compressed anew. The header keeps all but the stored
-// size; bytes after the stored data are kept as they are.
-void SaveCompressed(PartyPlace& place, const std::array<SlotValues, SlotCount>& values) {
-  PatchTable(std::span(place.payload).subspan(static_cast<std::size_t>(place.tableOffset)).first<TableSpan>(), values);
-  const Bytes stream = Deflate(place.payload);
-  const std::span<const std::uint8_t> file(place.file);
-  const ContainerHeader header = ReadHeader(file.first(HeaderSize));
-  const auto trailing = file.subspan(HeaderSize + header.storedSize);
+// Writes the values into the data decoded from the file and writes the file anew with
+// them encoded.
+SaveWay SaveDecoded(PartyPlace& place, const std::array<SlotValues, SlotCount>& values) {
+  Bytes& decoded = *place.decoded;
+  PatchTable(std::span(decoded).subspan(static_cast<std::size_t>(place.tableOffset)).first<TableSpan>(), values);
+  return RewriteFile(*FileNumber, place.encode(decoded));
+}
 
-  Bytes replacement(file.begin(), file.begin() + HeaderSize);
-  PutLittleEndian32(std::span(replacement).subspan<12, 4>(), static_cast<std::uint32_t>(stream.size()));
-  replacement.insert(replacement.end(), stream.begin(), stream.end());
-  replacement.insert(replacement.end(), trailing.begin(), trailing.end());
-  ReplaceFile(FileNumber->name(), replacement, FileNumber->Ownership());
+// Whether the party in `table` is no longer the one the last load of `fileName` read.
+bool PartyChangedSinceLoad(const std::string& fileName, const Table& table) {
+  return Loaded && Loaded->fileName == fileName && Loaded->fingerprint != FingerprintOf(table);
 }
 
 }  // namespace
 
 void LoadSavestate(const std::string& fileName, SlotPanels& panels) {
   if (fileName.empty()) return;
-  Table table{};  // bytes past the end of the file stay 0
+  Table table;
   {
     FileNumberScope scope;
     FileNumber.emplace(fileName, OpenMode::ReadWriteOrRead);
-    const PartyPlace place = LocateParty(*FileNumber);
-    if (place.kind == ContainerKind::FcsxCompressed)
-      std::copy_n(place.payload.begin() + place.tableOffset, table.size(), table.begin());
-    else FileNumber->ReadAt(place.tableOffset, table);
+    table = TableOf(LocateParty(*FileNumber));
     FileNumber->Close();
   }
+  Loaded = LoadedParty{fileName, FingerprintOf(table)};
   for (int slot = 0; slot < SlotCount; ++slot) {
     ByteValue = TableByte(table, Position(slot, SlotField::Person));
     if (ByteValue < PersonCount) panels.SelectPerson(slot, ByteValue);
@@ -185,19 +212,27 @@ void LoadSavestate(const std::string& fileName, SlotPanels& panels) {
   }
 }
 
-void SaveSavestate(const std::string& fileName, SlotPanels& panels) {
-  if (fileName.empty()) return;
+void SaveSavestate(const std::string& fileName, SlotPanels& panels) { SaveSavestate(fileName, panels, {}); }
+
+std::optional<SaveWay> SaveSavestate(const std::string& fileName, SlotPanels& panels, const SaveOptions& options) {
+  if (fileName.empty()) return std::nullopt;
   const auto values = CheckedValues(panels);
+  SaveWay way = SaveWay::InPlace;
   {
     const HeldSignals held;  // a signal acts once the file is whole again
     FileNumberScope scope;
     OpenLockedForSave(fileName);
     PartyPlace place = LocateParty(*FileNumber);  // afresh: the file may have changed since the load
-    if (place.kind == ContainerKind::FcsxCompressed) SaveCompressed(place, values);
-    else SaveInPlace(place.tableOffset, values, fileName);
+    const Table table = TableOf(place);
+    const bool changed = PartyChangedSinceLoad(fileName, table);
+    if (changed && options.stopIfPartyChanged) throw PartyChanged(fileName);
+    if (options.backups) options.backups->Keep(*FileNumber, changed);
+    if (place.decoded) way = SaveDecoded(place, values);
+    else SaveInPlace(place.tableOffset, table, values, fileName);
     FileNumber->Close();
   }
   LoadSavestate(fileName, panels);
+  return way;
 }
 
 void PutWord(int position, double value, const std::string& fileName) {

@@ -1,8 +1,10 @@
 #include "savestate/SavestateFile.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,8 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long a save waits for another program's save of the same file to end.
-constexpr auto LockPatience = 10s;
+// How long a save waits for another program's save of the same file to end: short, as the
+// window cannot repaint meanwhile.
+constexpr auto LockPatience = 1s;
 constexpr auto LockPoll = 10ms;
 
 int OpenDescriptor(const char* name, int access) {
@@ -53,6 +56,16 @@ Failure NotARegularFile(const std::string& fileName) {
   return FileFailure("open", fileName, "it is not a regular file");
 }
 
+// The kernel's own files (proc, sysfs) look regular but reading them can have effects
+// (/proc/kmsg consumes the kernel log): never savestates.
+bool IsKernelFile(const struct statfs& system) {
+  return system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC;
+}
+
+Failure KernelFile(const std::string& fileName) {
+  return FileFailure("open", fileName, "it is a file of the kernel, not a savestate");
+}
+
 }  // namespace
 
 SavestateFile::SavestateFile(const std::string& fileName, OpenMode mode) : fileName_(fileName) {
@@ -67,11 +80,14 @@ SavestateFile::SavestateFile(const std::string& fileName, OpenMode mode) : fileN
   if (descriptor_ < 0 && mode == OpenMode::ReadWriteOrRead && RefusesWriting(errno))
     descriptor_ = OpenDescriptor(fileName.c_str(), O_RDONLY);
   if (descriptor_ < 0) throw FileFailure("open", fileName_, errno);
-  // The name may have been swapped for something else since the check above.
-  if (FileType(descriptor_, "", AT_EMPTY_PATH) != S_IFREG) {
+  // The name may have been swapped for something else since the check above. Opening a
+  // kernel file has no effect of its own; reading it may.
+  struct statfs system {};
+  const bool regular = FileType(descriptor_, "", AT_EMPTY_PATH) == S_IFREG;
+  if (!regular || (::fstatfs(descriptor_, &system) == 0 && IsKernelFile(system))) {
     ::close(descriptor_);
     descriptor_ = -1;
-    throw NotARegularFile(fileName_);
+    throw regular ? KernelFile(fileName_) : NotARegularFile(fileName_);
   }
 }
 
@@ -99,6 +115,17 @@ void SavestateFile::Reserve(std::int64_t offset, std::int64_t length) {
   }
 }
 
+void SavestateFile::Truncate(std::int64_t size) {
+  int result;
+  do result = ::ftruncate(descriptor_, static_cast<off_t>(size));
+  while (result != 0 && errno == EINTR);
+  if (result != 0) throw FileFailure("write to", fileName_, errno);
+}
+
+void SavestateFile::Sync() {
+  if (::fsync(descriptor_) != 0) throw FileFailure("write to", fileName_, errno);
+}
+
 std::int64_t SavestateFile::Size() const {
   struct statx status;
   if (!Statx(descriptor_, "", AT_EMPTY_PATH, STATX_SIZE, status)) throw FileFailure("read", fileName_, errno);
@@ -112,6 +139,12 @@ FileOwnership SavestateFile::Ownership() const {
   return {static_cast<mode_t>(status.stx_mode & 07777), status.stx_uid, status.stx_gid};
 }
 
+unsigned SavestateFile::LinkCount() const {
+  struct statx status;
+  if (!Statx(descriptor_, "", AT_EMPTY_PATH, STATX_NLINK, status)) throw FileFailure("read", fileName_, errno);
+  return status.stx_nlink;
+}
+
 void SavestateFile::LockForSave() {
   const auto giveUp = std::chrono::steady_clock::now() + LockPatience;
   while (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
@@ -119,7 +152,7 @@ void SavestateFile::LockForSave() {
     // No lock support (some network file systems): saves there cannot take turns.
     if (errno != EWOULDBLOCK) return;
     if (std::chrono::steady_clock::now() >= giveUp)
-      throw FileFailure("save", fileName_, "another program has been saving it for too long");
+      throw FileFailure("save", fileName_, "another program is saving it; try again in a moment");
     std::this_thread::sleep_for(LockPoll);
   }
 }

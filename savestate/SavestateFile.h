@@ -1,6 +1,7 @@
 #pragma once
 // A savestate opened by name for byte-addressed reads and writes. Only regular files
-// are opened: a directory, FIFO or device is refused before anything is read from it.
+// are opened: a directory, FIFO or device, or a file of proc or sysfs, is refused before
+// anything is read from it.
 // A name that does not exist in an existing folder is created as an empty file.
 
 #include <sys/types.h>
@@ -46,11 +47,20 @@ public:
   // that a full disk or the file-size limit fails here rather than halfway through.
   void Reserve(std::int64_t offset, std::int64_t length);
 
+  // Cuts or grows the file to `size` bytes.
+  void Truncate(std::int64_t size);
+  // Flushes the file's data to the disk.
+  void Sync();
+
   std::int64_t Size() const;
   FileOwnership Ownership() const;
+  unsigned LinkCount() const;
+  // For the file layer's own calls (extended attributes).
+  int descriptor() const { return descriptor_; }
 
-  // Waits until no other save of this file holds it, then holds it until closed. Where
-  // the file system has no locks, goes on without one.
+  // Waits about a second at most until no other save of this file holds it, then holds it
+  // until closed; fails saying another program is saving it. Where the file system has no
+  // locks, goes on without one.
   void LockForSave();
   // True while the name still refers to the file that is open.
   bool IsStillNamed() const;

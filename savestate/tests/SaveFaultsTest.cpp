@@ -5,9 +5,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +24,7 @@
 #include "WriteInterposer.h"
 #include "savestate/MemorySlotPanels.h"
 #include "savestate/Process.h"
+#include "savestate/SaveBackups.h"
 
 namespace savestate::tests {
 namespace {
@@ -81,7 +85,7 @@ protected:
 
 TEST_F(SaveFaults, SignalDuringASaveActsOnceTheSaveHasEnded) {
   for (const SavedKind& kind : SavedKinds())
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
       SCOPED_TRACE(std::string(kind.name) + ", " + ::strsignal(signal));
       WriteFile(file, kind.original);
       const ChildResult result = RunInChild([&] {
@@ -249,13 +253,14 @@ TEST_F(SaveFaults, WriteThatWritesNothingIsAFailure) {
   EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, "wrote nothing"));
 }
 
+// /dev/full refuses writes: were the swap not noticed, the words would fail with "No space".
 TEST_F(SaveFaults, WordWritesRefuseANameSwappedForADevice) {
   WriteFile(file, RandomBytes(2048, 7));
   SetParty(panels, 6);
   // Just before the last person and level byte: the words are written after it, each
   // opening the name anew.
   BeforeWrite(2 * SlotCount, [&] {
-    fs::create_symlink("/dev/zero", file + ".new");
+    fs::create_symlink("/dev/full", file + ".new");
     fs::rename(file + ".new", file);
   });
   EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, "not a regular file"));
@@ -293,6 +298,327 @@ TEST_F(SaveFaults, SecondLoadOfAShorterFileShowsZerosPastItsEnd) {
   EXPECT_EQ(panels.PersonText(8), PersonList[0]);
   EXPECT_EQ(panels.Text(8, TextField::Experience), "0");
   EXPECT_EQ(panels.Text(4, TextField::Level), "0");
+}
+
+// A failure in the middle of an in-place save puts the table's old bytes back; when even
+// that fails, the report says so.
+TEST_F(SaveFaults, FailureInTheMiddleOfAnInPlaceSaveLeavesTheFileAsItWas) {
+  struct MidwayCase {
+    const char* name;
+    std::function<void()> arm;
+    const char* reason;
+    bool restorable;
+  };
+  const MidwayCase cases[] = {
+      {"a byte write that writes nothing", [] { WriteNothingAt(7); }, "wrote nothing", true},
+      {"a word write that writes nothing", [] { WriteNothingAt(2 * SlotCount + 5); }, "wrote nothing", true},
+      {"a file-size limit lowered below the table during the save",
+       [] {
+         BeforeWrite(2 * SlotCount + 3, [] {
+           const rlimit limit{TableOffset + 100, RLIM_INFINITY};
+           ::setrlimit(RLIMIT_FSIZE, &limit);
+         });
+       },
+       "Putting it back as it was failed too", false},
+  };
+  for (const MidwayCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes original = WithParty(RandomBytes(2048, 21), 3);
+    WriteFile(file, original);
+    SetParty(panels, 9);
+    const ChildResult result = RunInChild([&] {  // the limit stays with the child
+      std::signal(SIGXFSZ, SIG_IGN);
+      c.arm();
+      return FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, c.reason) ? "refused"
+                                                                                                : "not refused";
+    });
+    EXPECT_EQ(result, ChildResult::Exited("refused"));
+    if (c.restorable) EXPECT_EQ(ReadFile(file), original);
+  }
+}
+
+TEST_F(SaveFaults, FileSizeLimitBelowTheTableIsRefusedBeforeTheFirstWrite) {
+  const Bytes original = RandomBytes(2048, 22);
+  WriteFile(file, original);
+  SetParty(panels, 4);
+  const FileSizeLimit limit(TableOffset + 10);
+  WriteNothingAt(1);  // any write would fail with another reason
+  EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, "File too large"));
+  EXPECT_EQ(ReadFile(file), original);
+}
+
+// Killed in the middle, a save that writes a new file leaves no temporary file.
+TEST_F(SaveFaults, KilledSaveLeavesNoTemporaryFile) {
+  const SavedKind kind = SavedKinds()[1];
+  WriteFile(file, kind.original);
+  const ChildResult result = RunInChild([&] {
+    SetParty(panels, 7);
+    BeforeWrite(1, [] { ::_exit(3); });
+    Process::SaveSavestate(file, panels);
+    return "the save went on";
+  });
+  EXPECT_EQ(result, ChildResult::Exited(""));
+  EXPECT_EQ(ReadFile(file), kind.original);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SaveFaults, FailedFlushFailsTheSaveAndLeavesNoTemporaryFile) {
+  const SavedKind kind = SavedKinds()[1];
+  WriteFile(file, kind.original);
+  SetParty(panels, 7);
+  FailSyncAt(1);
+  EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, "Input/output error"));
+  EXPECT_EQ(ReadFile(file), kind.original);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+// A savestate written anew keeps what the file had besides its bytes, by a rename where
+// the new file can be the same file to its users, by overwriting it otherwise.
+TEST_F(SaveFaults, SavestateWrittenAnewKeepsOwnerAttributesAndLinks) {
+  struct KeepCase {
+    const char* name;
+    std::function<void(const std::string& name)> prepare;
+    bool unprivileged;  // saved as nobody
+    SaveWay way;
+  };
+  const auto run = [](const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; };
+  const KeepCase cases[] = {
+      {"an ACL", [&](const std::string& name) { run("setfacl -m u:nobody:r '" + name + "'"); }, false,
+       SaveWay::Replaced},
+      {"an extended attribute",
+       [](const std::string& name) { ASSERT_EQ(::setxattr(name.c_str(), "user.orvo3", "kept", 4, 0), 0); }, false,
+       SaveWay::Replaced},
+      {"another owner, saved by root",
+       [](const std::string& name) { ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0); }, false, SaveWay::Replaced},
+      {"a second link", [](const std::string& name) { fs::create_hard_link(name, name + ".link"); }, false,
+       SaveWay::Overwritten},
+      {"root's file that an ACL lets nobody write",
+       [&](const std::string& name) { run("setfacl -m u:nobody:rw '" + name + "'"); }, true, SaveWay::Overwritten},
+  };
+  for (const KeepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder here;
+    const std::string name = here.File("game.fc0");
+    const SavedKind kind = SavedKinds()[1];
+    WriteFile(name, kind.original);
+    fs::permissions(name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    c.prepare(name);
+    struct stat before {};
+    ASSERT_EQ(::stat(name.c_str(), &before), 0);
+    const std::string acl = "getfacl -c '" + name + "' > '" + name + ".acl'";
+    run(acl);
+    const Bytes aclBefore = ReadFile(name + ".acl");
+    fs::remove(name + ".acl");
+    if (c.unprivileged) fs::permissions(here.path(), fs::perms::owner_all | fs::perms::others_exec);
+
+    SetParty(panels, 5);
+    std::optional<SaveWay> way;
+    {
+      std::optional<Unprivileged> nobody;
+      if (c.unprivileged) nobody.emplace();
+      way = Process::SaveSavestate(name, panels, {});
+    }
+    EXPECT_EQ(way, c.way);
+    EXPECT_EQ(Contents(name), kind.saved(5));
+    struct stat after {};
+    ASSERT_EQ(::stat(name.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    fs::permissions(here.path(), fs::perms::all);
+    run(acl);
+    EXPECT_EQ(ReadFile(name + ".acl"), aclBefore);
+    char value[8] = {};
+    if (std::string(c.name) == "an extended attribute")
+      EXPECT_EQ(std::string(value, std::max<ssize_t>(0, ::getxattr(name.c_str(), "user.orvo3", value, sizeof value))),
+                "kept");
+    if (before.st_nlink > 1) EXPECT_EQ(Contents(name + ".link"), kind.saved(5));
+  }
+}
+
+// Through a link in a folder the user may write into a folder the user may not write, the
+// save overwrites the target, as no new file can be made beside it.
+TEST_F(SaveFaults, SavestateInAFolderTheUserMayNotWriteIsOverwritten) {
+  const SavedKind kind = SavedKinds()[1];
+  fs::create_directory(folder.path() / "closed");
+  const std::string target = (folder.path() / "closed" / "game.fc0").string();
+  WriteFile(target, kind.original);
+  fs::permissions(target, fs::perms::all);
+  fs::permissions(folder.path() / "closed", fs::perms::owner_all | fs::perms::others_exec | fs::perms::others_read);
+  SetParty(panels, 6);
+  const Unprivileged nobody;
+  EXPECT_EQ(Process::SaveSavestate(target, panels, {}), SaveWay::Overwritten);
+  EXPECT_EQ(Contents(target), kind.saved(6));
+}
+
+// A lock held by another program: the save waits about a second, then says why.
+TEST_F(SaveFaults, LockHeldByAnotherProgramEndsTheWaitWithItsReason) {
+  const Bytes original = RandomBytes(2048, 23);
+  WriteFile(file, original);
+  const int holder = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  SetParty(panels, 2);
+  const ChildResult result = RunInChild([&] {  // a lock of another open file description
+    return FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, "another program is saving it")
+               ? "refused"
+               : "not refused";
+  });
+  ::close(holder);
+  EXPECT_EQ(result, ChildResult::Exited("refused"));
+  EXPECT_EQ(ReadFile(file), original);
+}
+
+// The program holding the lock replaces the file and lets go: the save writes the new one.
+TEST_F(SaveFaults, FileRenamedOverTheNameDuringTheLockWaitGetsTheParty) {
+  WriteFile(file, RandomBytes(2048, 24));
+  const Bytes newer = RandomBytes(2048, 25);
+  const int holder = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  std::thread other([&] {
+    std::this_thread::sleep_for(200ms);
+    WriteFile(file + ".new", newer);
+    fs::rename(file + ".new", file);
+    ::close(holder);
+  });
+  SetParty(panels, 3);
+  const ChildResult result = RunInChild([&] {
+    ::close(holder);  // the child's copy would keep the lock
+    Process::SaveSavestate(file, panels);
+    return "saved";
+  });
+  other.join();
+  EXPECT_EQ(result, ChildResult::Exited("saved"));
+  EXPECT_EQ(ReadFile(file), WithParty(newer, 3));
+}
+
+TEST_F(SaveFaults, FileSystemWithoutLocksStillSaves) {
+  WriteFile(file, RandomBytes(2048, 26));
+  SetParty(panels, 4);
+  FailLocks(ENOLCK);
+  EXPECT_NO_THROW(Process::SaveSavestate(file, panels));
+  EXPECT_EQ(ReadFile(file), WithParty(RandomBytes(2048, 26), 4));
+}
+
+TEST_F(SaveFaults, SavestateOnAFileSystemRemountedReadOnlyLoadsAndSaysWhyItCannotSave) {
+  const SmallFileSystem disk(folder);
+  const std::string name = disk.File("game.fc0");
+  const Bytes original = WithParty(RandomBytes(2048, 27), 2);
+  WriteFile(name, original);
+  ASSERT_EQ(std::system(("mount -o remount,ro '" + disk.File("") + "'").c_str()), 0);
+  EXPECT_NO_THROW(Process::LoadSavestate(name, panels));
+  EXPECT_EQ(panels.Text(0, TextField::Level), "2");
+  SetParty(panels, 5);
+  EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(name, panels); }, name, "Read-only file system"));
+  EXPECT_EQ(ReadFile(name), original);
+}
+
+TEST_F(SaveFaults, KernelFilesAreNoSavestates) {
+  for (const char* name : {"/proc/self/status", "/sys/kernel/uevent_seqnum"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(FailsWithFileAccess([&] { Process::LoadSavestate(name, panels); }, name, "not a savestate"));
+  }
+}
+
+// Newer progress saved into the file since the load is not written over unasked.
+TEST_F(SaveFaults, PartyChangedSinceTheLoadStopsTheSaveWhenAsked) {
+  const Bytes loaded = WithParty(RandomBytes(2048, 28), 1);
+  WriteFile(file, loaded);
+  Process::LoadSavestate(file, panels);
+  panels.SetText(0, TextField::Level, "50");
+
+  Bytes otherBytes = loaded;  // the emulator's save changed the file, not the party
+  otherBytes[5] ^= 0xFF;
+  WriteFile(file, otherBytes);
+  EXPECT_EQ(Process::SaveSavestate(file, panels, {nullptr, true}), SaveWay::InPlace);
+
+  const Bytes newer = WithParty(otherBytes, 2);
+  WriteFile(file, newer);
+  panels.SetText(0, TextField::Level, "51");
+  EXPECT_THROW(Process::SaveSavestate(file, panels, {nullptr, true}), PartyChanged);
+  EXPECT_EQ(ReadFile(file), newer);
+  EXPECT_EQ(panels.Text(0, TextField::Level), "51");
+  EXPECT_NO_THROW(Process::SaveSavestate(file, panels, {nullptr, false}));  // the user said Save
+  EXPECT_EQ(ReadFile(file).at(TableOffset + 1), 51);
+}
+
+// Backups of the savestate a save is about to change.
+class SaveBackupFaults : public SaveFaults {
+protected:
+  TempFolder backupHome;
+  const std::string backupFolder = backupHome.File("backups");
+
+  // The backups made, every file of the folder's pools but the records of their folders.
+  std::vector<fs::path> Backups() const {
+    std::vector<fs::path> found;
+    if (!fs::exists(backupFolder)) return found;
+    for (const auto& entry : fs::recursive_directory_iterator(backupFolder))
+      if (entry.is_regular_file() && entry.path().filename() != "source-folder") found.push_back(entry.path());
+    return found;
+  }
+};
+
+// Killed in the middle of its copy, a backup leaves no file under a backup's name.
+TEST_F(SaveBackupFaults, InterruptedBackupLeavesNoBackupName) {
+  const Bytes original = RandomBytes(200000, 29);
+  WriteFile(file, original);
+  const ChildResult result = RunInChild([&] {
+    SaveBackups backups(backupFolder);
+    SetParty(panels, 2);
+    BeforeWrite(2, [] { ::_exit(3); });  // the first write names the pool's folder; the second copies
+    Process::SaveSavestate(file, panels, {&backups, false});
+    return "the save went on";
+  });
+  EXPECT_EQ(result, ChildResult::Exited(""));
+  EXPECT_EQ(Backups(), std::vector<fs::path>());
+  EXPECT_EQ(ReadFile(file), original);
+}
+
+// The copy of a sparse gibibyte reads only its data, and is as sparse.
+TEST_F(SaveBackupFaults, SparseSavestateIsBackedUpSparse) {
+  WriteFile(file, RandomBytes(2048, 30));
+  fs::resize_file(file, std::uintmax_t{1} << 30);
+  SaveBackups backups(backupFolder);
+  SetParty(panels, 2);
+  Process::SaveSavestate(file, panels, {&backups, false});
+  ASSERT_EQ(Backups().size(), 1u);
+  struct stat status {};
+  ASSERT_EQ(::stat(Backups()[0].c_str(), &status), 0);
+  EXPECT_EQ(status.st_size, std::int64_t{1} << 30);
+  EXPECT_LT(status.st_blocks * 512, 1 << 20);
+}
+
+TEST_F(SaveBackupFaults, BackupOfAFifoReturnsAtOnce) {
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  const ChildResult result = RunInChild([&] {
+    ::alarm(10);
+    SaveBackups backups(backupFolder);
+    return FailsWithFileAccess(
+               [&] {
+                 Process::SaveSavestate(file, panels, {&backups, false});
+               },
+               file, "not a regular file")
+               ? "refused"
+               : "not refused";
+  });
+  EXPECT_EQ(result, ChildResult::Exited("refused"));
+  EXPECT_EQ(Backups(), std::vector<fs::path>());
+}
+
+// A second save in a run backs up again when the file holds newer progress than the load.
+TEST_F(SaveBackupFaults, NewerPartyIsBackedUpBeforeItIsSavedOver) {
+  WriteFile(file, WithParty(RandomBytes(2048, 31), 1));
+  SaveBackups backups(backupFolder, [] { return std::chrono::system_clock::time_point{}; });
+  Process::LoadSavestate(file, panels);
+  Process::SaveSavestate(file, panels, {&backups, false});
+  const Bytes newer = WithParty(ReadFile(file), 2);
+  WriteFile(file, newer);
+  Process::SaveSavestate(file, panels, {&backups, false});
+  std::vector<fs::path> made = Backups();
+  ASSERT_EQ(made.size(), 2u);
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made[1].filename(), "game.fc0.19700101-000000-1");
+  EXPECT_EQ(ReadFile(made[1].string()), newer);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Faults injected at a chosen write of this process: the test program's own pwrite stands
-// in front of the C library's, counting calls once armed.
+// Faults injected at a chosen write, flush or lock of this process: the test program's own
+// pwrite, fsync and flock stand in front of the C library's, counting calls once armed.
 
 #include <functional>
 
@@ -11,6 +11,12 @@ void BeforeWrite(int n, std::function<void()> action);
 
 // Makes the `n`th pwrite from now on report that it wrote nothing, writing nothing.
 void WriteNothingAt(int n);
+
+// Makes the `n`th fsync from now on fail with EIO, once.
+void FailSyncAt(int n);
+
+// Makes every flock fail with `error` until disarmed.
+void FailLocks(int error);
 
 // Disarms whatever is armed.
 void ResetWriteFaults();

@@ -1,0 +1,76 @@
+#pragma once
+// How a save writes a savestate: all of it or nothing, and never over newer progress unasked.
+//
+// The steps, in order, each inside the ones before it:
+//
+//  1. Check every value of the panels. A value that does not fit stops the save: nothing
+//     is opened, locked, backed up or written.
+//  2. Open the file and lock it (flock), waiting about a second at most for another
+//     program's save to end; hold SIGINT, SIGTERM, SIGHUP and SIGQUIT until the save has
+//     ended, and ignore SIGXFSZ so that a write past the file-size limit fails as a write.
+//     Only regular files are opened, and none on a proc or sysfs file system.
+//  3. Read the file and find the party table in it (in the file, or in its decoded data).
+//  4. Compare the table with the fingerprint the last load of this name took. When the
+//     party differs and the caller asked for it, stop with PartyChanged: nothing written.
+//  5. Make the backup (SaveBackups.h), when the caller passed a backup folder: a copy of
+//     the file as it is now, under the lock, of exactly the bytes the save will change.
+//     A backup that cannot be made stops the save before its first write.
+//  6. Write, in one of three ways (SaveWay); each checks the file-size limit and reserves
+//     the space it needs before its first write, and never writes a file that its own
+//     load would refuse.
+//  7. Unlock, let held signals act, and load the file again into the panels.
+//
+// The three ways of writing, and what each guarantees:
+//
+//  - InPlace (the party lies in the file as stored): the person and level bytes in one
+//    pass, then each word with an open and close of its own. The table's bytes as read
+//    are kept in memory; when any write fails they are written back and the file is cut
+//    to its old size, so that the file is as it was. The writes are not flushed: like any
+//    program's writes they reach the disk with the page cache, and a power cut may lose
+//    them.
+//  - Replaced (the file is rewritten whole, such as a compressed savestate): the new file
+//    is made in the same folder, unnamed (O_TMPFILE) where the file system allows, with
+//    the old file's owner, group, permission bits and extended attributes (ACLs
+//    included), flushed to disk, named, renamed over the old one and the folder flushed.
+//    The savestate is the old file or the new one, also after a crash, and no temporary
+//    file stays behind where the file system makes unnamed files.
+//  - Overwritten (the same, where a rename would not give the same file to its users: a
+//    file with several links, an owner or attributes that cannot be given to a new file,
+//    a folder where no new file can be made, a rename that is refused): the file is
+//    written from its start, cut to the new size and flushed. The old contents are kept
+//    in memory; when a step fails they are written back and flushed. Only a crash in the
+//    middle can leave a mix, which the backup of step 5 covers.
+//
+// A failure names the file and the system's reason; when the roll-back failed as well, it
+// says so. The window logs which way each save took (for debugging, not for the user).
+
+#include <string>
+#include <string_view>
+
+#include "savestate/Failure.h"
+
+namespace savestate {
+
+class SaveBackups;
+
+enum class SaveWay { InPlace, Replaced, Overwritten };
+
+// "in place", "replaced", "overwritten".
+std::string_view SaveWayName(SaveWay way);
+
+struct SaveOptions {
+  // Where step 5 keeps its backups; none: no backup (tests, fuzz targets, tools).
+  SaveBackups* backups = nullptr;
+  // Step 4: stop with PartyChanged when the file's party is not the one last loaded from it.
+  bool stopIfPartyChanged = false;
+};
+
+// The file's party has changed since it was loaded; nothing was written. Not a Failure:
+// the window asks whether to save over it.
+class PartyChanged : public std::runtime_error {
+public:
+  explicit PartyChanged(const std::string& fileName)
+      : std::runtime_error("the party of \"" + fileName + "\" has changed since it was loaded") {}
+};
+
+}  // namespace savestate
