@@ -5,18 +5,9 @@
 #include <stdexcept>
 
 #include "SavestateFixture.h"
-
-#if ORVO_FORMAT_LAYER
 #include "savestate/formats/Formats.h"
-#else
-#include "ContainerFixture.h"
-#endif
 
 namespace savestate::tests::emulators {
-
-#if ORVO_FORMAT_LAYER
-
-bool ReaderKnowsEveryFormat() { return true; }
 
 FoundRam ReadConsoleRam(const std::string& fileName) {
   const Bytes file = ReadFile(fileName);
@@ -27,7 +18,8 @@ FoundRam ReadConsoleRam(const std::string& fileName) {
   try {
     place = format->locate(bytes);
   } catch (const Unreadable& error) {
-    throw std::runtime_error(fileName + ": it is " + std::string(format->description) + " " + error.what());
+    const std::string_view what = error.description().empty() ? format->description : error.description();
+    throw std::runtime_error(fileName + ": it is " + std::string(what) + " " + error.what());
   }
   const Bytes& holder = place.decoded ? *place.decoded : file;
   if (place.offset + RamSize > holder.size()) throw std::runtime_error(fileName + ": the RAM lies past the end");
@@ -41,37 +33,9 @@ FoundRam ReadConsoleRam(const std::string& fileName) {
   return found;
 }
 
-#else
-
-// Until the format layer is built: FCEUX files through the container fixture's reader.
-bool ReaderKnowsEveryFormat() { return false; }
-
-FoundRam ReadConsoleRam(const std::string& fileName) {
-  const Bytes file = ReadFile(fileName);
-  if (file.size() < 16 || !std::equal(file.begin(), file.begin() + 4, "FCSX"))
-    throw std::runtime_error(fileName + ": not an FCEUX savestate, and only those are read before the format layer");
-  const FcsxParts parts = ReadFcsx(file);
-  const std::size_t inPayload = RamOffset(parts.payload);
-  FoundRam found;
-  found.format = "an FCEUX savestate";
-  found.fileSize = file.size();
-  if (parts.storedSize == 0xFFFFFFFF) {
-    found.offset = 16 + inPayload;
-  } else {
-    found.offset = inPayload;
-    found.decodedSize = parts.payload.size();
-  }
-  found.ram.assign(parts.payload.begin() + static_cast<std::ptrdiff_t>(inPayload),
-                   parts.payload.begin() + static_cast<std::ptrdiff_t>(inPayload + ConsoleRamSize));
-  return found;
-}
-
-#endif
-
 std::string Where(const FoundRam& found) {
   if (found.decodedSize)
-    return "at offset " + std::to_string(found.offset) + " of " + std::to_string(*found.decodedSize) +
-           " bytes decoded";
+    return "at offset " + std::to_string(found.offset) + " of " + std::to_string(*found.decodedSize) + " bytes decoded";
   return "at offset " + std::to_string(found.offset) + " of the file";
 }
 
@@ -106,8 +70,8 @@ Bytes EditedTable(const Bytes& table, const std::array<SlotEdit, SlotCount>& edi
   Bytes edited = table;
   for (int slot = 0; slot < SlotCount; ++slot) {
     const SlotEdit& edit = edits[static_cast<std::size_t>(slot)];
-    const std::uint8_t person = edit.person ? static_cast<std::uint8_t>(*edit.person)
-                                            : edited[static_cast<std::size_t>(slot * SlotStride)];
+    const std::uint8_t person =
+        edit.person ? static_cast<std::uint8_t>(*edit.person) : edited[static_cast<std::size_t>(slot * SlotStride)];
     PutRecord(edited, slot,
               {person, static_cast<std::uint8_t>(edit.level), static_cast<std::uint16_t>(edit.hp),
                static_cast<std::uint16_t>(edit.ki), static_cast<std::uint16_t>(edit.experience)},

@@ -12,12 +12,8 @@
 
 namespace savestate::tests::emulators {
 
-// Whether the reader knows every format (the format layer, savestate/formats), or FCEUX
-// files alone until that layer is built.
-bool ReaderKnowsEveryFormat();
-
 struct FoundRam {
-  std::string format;                      // what the format calls the file
+  std::string format;  // what the format calls the file
   std::size_t fileSize = 0;
   std::size_t offset = 0;                  // of the RAM's first byte, in the decoded bytes when there are some
   std::optional<std::size_t> decodedSize;  // none: the RAM lies in the file as stored

@@ -39,5 +39,4 @@ __attribute__((visibility("default"))) int SDL_GetCurrentDisplayMode(int display
 __attribute__((visibility("default"))) int SDL_GetDesktopDisplayMode(int display, SdlDisplayMode* mode) {
   return WithRate("SDL_GetDesktopDisplayMode", display, mode);
 }
-
 }

@@ -34,22 +34,21 @@ struct Row {
   std::string_view variant;    // which kind of state the driver makes
   std::string_view extension;  // the emulator's own name ending
   bool compressed;             // whether a byte flipped inside the file must break it
-  bool fceux;                  // read before the format layer too
 };
 
 // clang-format off
 constexpr Row Rows[] = {
-    {"FceuxCompressed",       "fceux",     "compressed",   ".fc0",   true,  true},
-    {"FceuxUncompressed",     "fceux",     "uncompressed", ".fc0",   false, true},
-    {"RetroArchRzip",         "retroarch", "rzip",         ".state", true,  false},
-    {"RetroArchUncompressed", "retroarch", "uncompressed", ".state", false, false},
-    {"Nestopia",              "nestopia",  "default",      ".nst",   false, false},
-    {"MednafenGzip",          "mednafen",  "gzip",         ".mc0",   true,  false},
-    {"MednafenUncompressed",  "mednafen",  "uncompressed", ".mc0",   false, false},
+    {"FceuxCompressed",       "fceux",     "compressed",   ".fc0",   true},
+    {"FceuxUncompressed",     "fceux",     "uncompressed", ".fc0",   false},
+    {"RetroArchRzip",         "retroarch", "rzip",         ".state", true},
+    {"RetroArchUncompressed", "retroarch", "uncompressed", ".state", false},
+    {"Nestopia",              "nestopia",  "default",      ".nst",   false},
+    {"MednafenGzip",          "mednafen",  "gzip",         ".mc0",   true},
+    {"MednafenUncompressed",  "mednafen",  "uncompressed", ".mc0",   false},
 };
 // clang-format on
 
-// The processes in session `session` but the caller: what a driver left behind.
+// The live processes in session `session`: what a driver left behind.
 std::vector<std::string> ProcessesInSession(pid_t session) {
   std::vector<std::string> found;
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -64,7 +63,8 @@ std::vector<std::string> ProcessesInSession(pid_t session) {
     char state = 0;
     int parent = 0, group = 0, itsSession = 0;
     if (std::sscanf(line.c_str() + close + 1, " %c %d %d %d", &state, &parent, &group, &itsSession) != 4) continue;
-    if (itsSession == session && state != 'Z') found.push_back(name + " " + line.substr(line.find('('), close - line.find('(') + 1));
+    if (itsSession == session && state != 'Z')
+      found.push_back(name + " " + line.substr(line.find('('), close - line.find('(') + 1));
   }
   return found;
 }
@@ -79,6 +79,7 @@ double Drive(const std::vector<std::string>& arguments) {
   argv.push_back(nullptr);
 
   ::setenv("ORVO_REFRESH_RATE_LIBRARY", ORVO_REFRESH_RATE_LIBRARY, 1);
+  ::setenv("ORVO_STATE_CHECK", ORVO_STATE_CHECK, 1);
   std::fflush(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
@@ -88,12 +89,15 @@ double Drive(const std::vector<std::string>& arguments) {
     ::_exit(127);
   }
   EXPECT_GT(child, 0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  // Waited for but not reaped yet: while the driver is a zombie, no other process can get its
+  // id, so the session's id names its processes alone.
+  siginfo_t ended{};
+  ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
   const auto left = ProcessesInSession(child);
   for (const auto& process : left) ::kill(std::stoi(process), SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
   EXPECT_TRUE(left.empty()) << "the driver left processes behind: " << testing::PrintToString(left);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "the driver failed: " << testing::PrintToString(arguments) << " (status " << status << ")";
@@ -104,8 +108,6 @@ class EmulatorRoundTrip : public testing::TestWithParam<Row> {
 protected:
   void SetUp() override {
     const Row& row = GetParam();
-    if (!row.fceux && !ReaderKnowsEveryFormat())
-      GTEST_SKIP() << "waits for the format layer (issue 14): the core reads only FCEUX files before it";
     work_ = fs::path(ORVO_EMULATOR_RUNS) / std::string(row.name);
     fs::remove_all(work_);
     fs::create_directories(work_);
@@ -196,10 +198,11 @@ TEST_P(EmulatorRoundTrip, EditedPartyReachesTheGame) {
   EXPECT_EQ(FirstDifference(last.ram, RamWith(editedTable, editedTable)), "")
       << "the state saved after loading the edited one, RAM " << Where(last);
 
-  std::printf("%s: %s; written %zu bytes, RAM %s; edited %zu bytes, RAM %s; reloaded %zu bytes, RAM %s; "
-              "emulator runs %.1f s and %.1f s\n",
-              std::string(row.name).c_str(), first.format.c_str(), first.fileSize, Where(first).c_str(),
-              saved.fileSize, Where(saved).c_str(), last.fileSize, Where(last).c_str(), saveSeconds, reloadSeconds);
+  std::printf(
+      "%s: %s; written %zu bytes, RAM %s; edited %zu bytes, RAM %s; reloaded %zu bytes, RAM %s; "
+      "emulator runs %.1f s and %.1f s\n",
+      std::string(row.name).c_str(), first.format.c_str(), first.fileSize, Where(first).c_str(), saved.fileSize,
+      Where(saved).c_str(), last.fileSize, Where(last).c_str(), saveSeconds, reloadSeconds);
   RecordProperty("state_bytes", static_cast<int>(first.fileSize));
   RecordProperty("ram", Where(first));
 }

@@ -34,11 +34,13 @@ private:
   Bytes code_;
 };
 
+// clang-format off
 enum Opcode : std::uint8_t {
   SEI = 0x78, CLD = 0xD8, LDX_IMM = 0xA2, TXS = 0x9A, LDA_IMM = 0xA9, STA_ABS = 0x8D,
   TXA = 0x8A, EOR_IMM = 0x49, STA_ABSX = 0x9D, LDA_ABSX = 0xBD, INX = 0xE8, CPX_IMM = 0xE0,
   BNE = 0xD0, JMP_ABS = 0x4C, RTI = 0x40,
 };
+// clang-format on
 
 // Copies `count` bytes from `from`,X to `to`,X: LDX #0; loop: LDA from,X; STA to,X; INX; CPX; BNE.
 void EmitCopy(Program& program, std::uint16_t from, std::uint16_t to, std::uint8_t count) {
@@ -63,9 +65,9 @@ Bytes RomTable() {
     };
     record[0] = static_cast<std::uint8_t>(slot + 1);       // persons 1..9
     record[1] = static_cast<std::uint8_t>(7 + slot * 11);  // level
-    word(2, 120u + static_cast<unsigned>(slot) * 37u);      // HP
-    word(4, 45u + static_cast<unsigned>(slot) * 29u);       // Ki
-    word(6, 1500u + static_cast<unsigned>(slot) * 4321u);   // experience
+    word(2, 120u + static_cast<unsigned>(slot) * 37u);     // HP
+    word(4, 45u + static_cast<unsigned>(slot) * 29u);      // Ki
+    word(6, 1500u + static_cast<unsigned>(slot) * 4321u);  // experience
     for (int i = 8; i < SlotStride; ++i) record[i] = static_cast<std::uint8_t>(0xB0 + slot * 16 + i);
   }
   return table;
@@ -80,6 +82,11 @@ Bytes ExpectedRam() {
   std::copy(table.begin(), table.end(), ram.begin() + TableAddress);
   std::copy(table.begin(), table.end(), ram.begin() + MirrorAddress);
   return ram;
+}
+
+bool GameRan(const Bytes& ram) {
+  return ram.size() == ConsoleRamSize && std::equal(Markers.begin(), Markers.end(), ram.begin() + MarkerAddress) &&
+         std::equal(ram.begin() + TableAddress, ram.begin() + TableAddress + TableBytes, ram.begin() + MirrorAddress);
 }
 
 Bytes TestRom() {
@@ -106,9 +113,12 @@ Bytes TestRom() {
   program.Branch(BNE, fill);
 
   // Data follows the code; its address is known once the code's length is. Two passes.
+  // The table, one pass of the mirror, and only then the markers: a state that holds them
+  // holds the whole image. Then the mirror forever.
   const auto emitRest = [](Program& p, std::uint16_t markers, std::uint16_t table) {
-    EmitCopy(p, markers, MarkerAddress, Markers.size());
     EmitCopy(p, table, TableAddress, TableBytes);
+    EmitCopy(p, TableAddress, MirrorAddress, TableBytes);
+    EmitCopy(p, markers, MarkerAddress, Markers.size());
     const std::uint16_t forever = p.Here();
     EmitCopy(p, TableAddress, MirrorAddress, TableBytes);
     p.OpAbs(JMP_ABS, forever);

@@ -1,10 +1,10 @@
 #pragma once
 // The test ROM of the emulator round trips, made here rather than taken from any game: an
 // iNES file (mapper 0, 16 KiB PRG, 8 KiB CHR) whose program, at reset, fills the console's
-// 2 KiB RAM with a known pattern, writes markers and a party table, and then copies the
-// party table ($0300-$03D7) to $0600-$06D7 forever. Nothing else ever changes the RAM: no
-// interrupt is enabled and the loop uses no stack, so a savestate made after a load shows
-// in its mirror exactly the party the game saw.
+// 2 KiB RAM with a known pattern, writes a party table, copies it once to $0600, writes
+// markers at $0000, and then copies the party table ($0300-$03D7) to $0600-$06D7 forever.
+// Nothing else ever changes the RAM: no interrupt is enabled and the loop uses no stack, so
+// a savestate made after a load shows in its mirror exactly the party the game saw.
 
 #include <array>
 #include <cstdint>
@@ -23,7 +23,7 @@ inline constexpr std::size_t TableBytes = SlotCount * SlotStride;  // 216: $0300
 inline constexpr std::size_t MarkerAddress = 0x000;
 
 // The 16 marker bytes at $0000.
-inline constexpr std::array<std::uint8_t, 16> Markers{'O', 'R', 'V', 'O', '3', '-', 'E', 'M',
+inline constexpr std::array<std::uint8_t, 16> Markers{'O', 'R', 'V', 'O', '3', '-', 'E',  'M',
                                                       'U', '-', 'T', 'E', 'S', 'T', 0x5A, 0xA5};
 
 // The party the ROM writes: the record of slot k's 24 bytes.
@@ -32,6 +32,10 @@ Bytes RomTable();
 // The RAM image the ROM leaves once it has started: the pattern, the markers, the table
 // and its mirror.
 Bytes ExpectedRam();
+
+// Whether the game has run in `ram`: its markers are written and the mirror at $0600 shows
+// the table at $0300, as after any frame the game ran, also on a state just loaded.
+bool GameRan(const Bytes& ram);
 
 // The whole .nes file.
 Bytes TestRom();

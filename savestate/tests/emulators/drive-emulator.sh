@@ -7,8 +7,10 @@
 # EMULATOR is fceux, retroarch, nestopia or mednafen; the VARIANT each knows is in its driver
 # (drivers/EMULATOR.sh). RUN_FOLDER, which must not exist yet, becomes the emulator's home,
 # config and state folder: nothing is written outside it. Each emulator runs under timeout,
-# and nothing started here outlives the script.
-set -euo pipefail
+# and nothing started here outlives the script. ORVO_STATE_CHECK names the EmulatorStateCheck
+# program, by which a driver knows that the game has run in a state it saved.
+set -Eeuo pipefail
+trap 'echo "drive-emulator.sh: failed at ${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND" >&2' ERR
 if (($# < 6)); then
   echo "usage: $0 EMULATOR VARIANT ROM RUN_FOLDER save OUT | reload IN OUT" >&2
   exit 2
@@ -18,13 +20,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=savestate/tests/emulators/drivers/common.sh
 source "$here/drivers/common.sh"
 case $emulator in
-  fceux) source "$here/drivers/fceux.sh" ;;
-  retroarch) source "$here/drivers/retroarch.sh" ;;
-  nestopia) source "$here/drivers/nestopia.sh" ;;
-  mednafen) source "$here/drivers/mednafen.sh" ;;
+  fceux | retroarch | nestopia | mednafen) ;;
   *) echo "unknown emulator: $emulator" >&2; exit 2 ;;
 esac
+# Each driver is checked by shellcheck on its own.
+# shellcheck source=/dev/null
+source "$here/drivers/$emulator.sh"
 check_variant "$variant"
+[[ -x ${ORVO_STATE_CHECK:-} ]] || { echo "ORVO_STATE_CHECK names no program" >&2; exit 2; }
 
 prepare_run_folder "$run" "$rom"
 start_x_server

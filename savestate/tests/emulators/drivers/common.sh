@@ -4,12 +4,11 @@
 # reload_state.
 # shellcheck shell=bash
 
-# shellcheck source=scripts/lib/x-session.bash
-source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/x-session.bash"
-
 # How long one emulator may run at most, and how long each wait inside a run may take.
 emulator_seconds=${emulator_seconds:-90}
 wait_seconds=${wait_seconds:-30}
+# shellcheck source=scripts/lib/x-session.bash
+source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/lib/x-session.bash"
 emulator_pid=  # of the timeout process that runs the emulator
 trap 'stop_emulator; stop_x_session' EXIT
 
@@ -32,6 +31,7 @@ prepare_run_folder() {
   export SDL_AUDIODRIVER=dummy
   unset XDG_CONFIG_DIRS XDG_DATA_DIRS
   cp "$2" "$run_folder/game.nes"
+  # shellcheck disable=SC2034  # read by the drivers
   game=$run_folder/game.nes
   emulator_log=$run_folder/emulator.log
 }
@@ -43,9 +43,30 @@ start_emulator() {
   emulator_pid=$!
 }
 
-# The emulator's own process id (the child of timeout).
+# The emulator's own process id: the child of timeout, found in /proc.
 emulator_process() {
-  pgrep -P "$emulator_pid" | head -n 1
+  local stat fields
+  for stat in /proc/[0-9]*/stat; do
+    { read -r -a fields <"$stat"; } 2>/dev/null || continue
+    # pid (name) state parent ...: the emulators' names hold no blank.
+    if [[ ${fields[3]:-} == "$emulator_pid" ]]; then
+      echo "${fields[0]}"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# "it still runs", or how it ended: "it ended with status N" (128 + N: by signal N).
+emulator_status() {
+  if kill -0 "$emulator_pid" 2>/dev/null; then
+    echo "it still runs"
+  else
+    local status=0
+    wait "$emulator_pid" || status=$?
+    emulator_pid=
+    echo "it ended with status $status"
+  fi
 }
 
 # Ends the emulator if it still runs: TERM through timeout, which also arms its KILL.
@@ -87,7 +108,7 @@ focus_emulator_window() {
   local deadline=$((SECONDS + wait_seconds)) process window=
   until [[ -n $window ]]; do
     if ! kill -0 "$emulator_pid" 2>/dev/null || ((SECONDS > deadline)); then
-      echo "the emulator's window did not show; its log:" >&2
+      echo "the emulator's window did not show ($(emulator_status)); its log:" >&2
       cat "$emulator_log" >&2
       return 1
     fi
@@ -99,21 +120,41 @@ focus_emulator_window() {
   echo "$window"
 }
 
-# Presses key $1 every 2 seconds until the file $2 is written whole; fails after wait_seconds.
-# A key pressed before the emulator listens is lost, so pressing again is the way to be sure.
-press_until_written() {
-  local key=$1 file=$2 deadline=$((SECONDS + wait_seconds)) next=0
-  until file_settled "$file"; do
+# Presses key $1 for a tenth of a second: an emulator that reads the keys' state once a frame
+# sees it even when a frame takes long.
+press() {
+  xdotool keydown "$1"
+  sleep 0.1
+  xdotool keyup "$1"
+}
+
+# save_until_ran FILE COMMAND...: runs COMMAND (a key press, a network command) until FILE
+# holds a whole state in which the test ROM has run: its markers written, its mirror of the
+# party up to date ("$ORVO_STATE_CHECK" ran). A state saved before the game ran a frame, at
+# start or after a load, is deleted and saved again; a command that was lost is sent again
+# after 2 seconds. Fails after wait_seconds.
+save_until_ran() {
+  local file=$1 deadline=$((SECONDS + wait_seconds)) next=0
+  shift
+  rm -f "$file"
+  while :; do
     if ((SECONDS > deadline)) || ! kill -0 "$emulator_pid" 2>/dev/null; then
-      echo "no state was written to $file; the emulator's log:" >&2
+      echo "no state in which the game ran was written to $file; the emulator's log:" >&2
+      if [[ -e $file ]]; then "$ORVO_STATE_CHECK" ran "$file" || true; fi
       cat "$emulator_log" >&2
       return 1
     fi
     if ((SECONDS >= next)); then
-      xdotool key "$key"
+      "$@"
       next=$((SECONDS + 2))
     fi
     sleep 0.1
+    if file_settled "$file"; then
+      "$ORVO_STATE_CHECK" ran "$file" >/dev/null 2>&1 && return 0
+      echo "the game had not run in the state saved to $file: saving again" >&2
+      rm -f "$file"
+      next=0
+    fi
   done
 }
 

@@ -1,7 +1,10 @@
-# Mednafen (1.29): keys through xdotool, F5 saves slot 0 and F7 loads it, to and from
-# $MEDNAFEN_HOME/mcs/game.<MD5 of PRG and CHR>.mc0; Escape ends it. Variants: gzip (its
-# default) and uncompressed (filesys.state_comp_level -1).
+# Mednafen (1.29): keys through xdotool. F5 saves slot 0 and F7 loads it, in
+# $MEDNAFEN_HOME/mcs/game.<MD5 of PRG and CHR>.mc0; Escape ends it. It says nothing when it
+# loads, and a key it misses is lost: a reload loads and saves again until the state it saved
+# holds the party of the one it was given. Variants: gzip (its default) and uncompressed
+# (filesys.state_comp_level -1).
 # shellcheck shell=bash
+# shellcheck disable=SC2154  # run_folder, game, emulator_pid, emulator_log, wait_seconds: common.sh
 
 check_variant() {
   [[ $1 == gzip || $1 == uncompressed ]] || { echo "Mednafen variants: gzip, uncompressed" >&2; exit 2; }
@@ -16,42 +19,46 @@ slot_file() {
 
 start_mednafen() {
   export MEDNAFEN_HOME=$HOME/mednafen
-  mkdir -p "$MEDNAFEN_HOME"
+  mkdir -p "$MEDNAFEN_HOME/mcs"
   local level=6
   [[ $1 == uncompressed ]] && level=-1
   start_emulator /usr/games/mednafen -sound 0 -autosave 0 -filesys.state_comp_level "$level" "$game"
-  window=$(focus_emulator_window)
+  focus_emulator_window >/dev/null
 }
 
 quit_mednafen() {
-  xdotool key Escape
+  press Escape
   wait_for_emulator_exit "$wait_seconds"
 }
 
 save_state() {
   local variant=$1 out=$2
   start_mednafen "$variant"
-  sleep 0.5  # the game runs a little first
-  press_until_written F5 "$(slot_file)"
+  save_until_ran "$(slot_file)" press F5
   quit_mednafen
   deliver_state "$(slot_file)" "$out"
 }
 
-# Loads slot 0, lets the game run, moves the loaded file aside and saves slot 0 anew.
+# Puts the state in slot 0, loads it, lets the game run and saves slot 0 again; once more
+# while the saved state does not hold the loaded party ("$ORVO_STATE_CHECK" loaded).
 reload_state() {
-  local variant=$1 in=$2 out=$3
+  local variant=$1 in=$2 out=$3 deadline=$((SECONDS + wait_seconds))
   export MEDNAFEN_HOME=$HOME/mednafen
   mkdir -p "$MEDNAFEN_HOME/mcs"
-  cp "$in" "$(slot_file)"
+  cp "$in" "$run_folder/loaded.mc0"
   start_mednafen "$variant"
-  sleep 0.5
-  # Loading is repeatable: a second F7 makes sure of it should the first be lost.
-  xdotool key F7
-  sleep 0.5
-  xdotool key F7
-  sleep 0.5  # the game runs on the loaded state
-  mv "$(slot_file)" "$run_folder/loaded.mc0"
-  press_until_written F5 "$(slot_file)"
+  while :; do
+    cp "$run_folder/loaded.mc0" "$(slot_file)"
+    press F7
+    save_until_ran "$(slot_file)" press F5
+    "$ORVO_STATE_CHECK" loaded "$run_folder/loaded.mc0" "$(slot_file)" >/dev/null 2>&1 && break
+    echo "Mednafen had not loaded the state: loading again" >&2
+    if ((SECONDS > deadline)); then
+      echo "Mednafen did not load the state" >&2
+      "$ORVO_STATE_CHECK" loaded "$run_folder/loaded.mc0" "$(slot_file)" || true
+      return 1
+    fi
+  done
   quit_mednafen
   deliver_state "$(slot_file)" "$out"
 }

@@ -1,16 +1,18 @@
-# Nestopia UE (1.52): keys through xdotool, F5 saves slot 0 and F7 loads it, to and from
-# $XDG_DATA_HOME/nestopia/state/game_0.nst. Under Xvfb SDL reports a 0 Hz refresh rate, by
-# which Nestopia divides: the preload library in ORVO_REFRESH_RATE_LIBRARY reports 60 Hz
-# instead. Nestopia leaves SIGTERM to SDL, which it then ignores: the run ends by closing its
-# connection to the X server. One variant: default.
+# Nestopia UE (1.52): keys through xdotool. F5 and F6 save slots 0 and 1, F7 loads slot 0,
+# in $XDG_DATA_HOME/nestopia/state/game_<slot>.nst; it logs "State Loaded" once it has
+# loaded. Under Xvfb SDL reports a 0 Hz refresh rate, by which Nestopia divides: the preload
+# library in ORVO_REFRESH_RATE_LIBRARY reports 60 Hz instead. Nestopia leaves SIGTERM to SDL
+# and then ignores it: a run ends by closing its connection to the X server. One variant:
+# default.
 # shellcheck shell=bash
+# shellcheck disable=SC2154  # run_folder, game, emulator_pid, emulator_log, wait_seconds: common.sh
 
 check_variant() {
   [[ $1 == default ]] || { echo "Nestopia variants: default" >&2; exit 2; }
   [[ -f ${ORVO_REFRESH_RATE_LIBRARY:-} ]] || { echo "ORVO_REFRESH_RATE_LIBRARY names no file" >&2; exit 2; }
 }
 
-slot_file() { echo "$XDG_DATA_HOME/nestopia/state/game_0.nst"; }
+slot_file() { echo "$XDG_DATA_HOME/nestopia/state/game_$1.nst"; }
 
 start_nestopia() {
   start_emulator env LD_PRELOAD="$ORVO_REFRESH_RATE_LIBRARY" /usr/games/nestopia "$game"
@@ -26,26 +28,31 @@ quit_nestopia() {
 save_state() {
   local out=$2
   start_nestopia
-  sleep 0.5  # the game runs a little first
-  press_until_written F5 "$(slot_file)"
+  save_until_ran "$(slot_file 0)" press F5
   quit_nestopia
-  deliver_state "$(slot_file)" "$out"
+  deliver_state "$(slot_file 0)" "$out"
 }
 
-# Loads slot 0, lets the game run, moves the loaded file aside and saves slot 0 anew.
+# Loads slot 0 (F7, again every 2 seconds until the log says so), lets the game run and
+# saves slot 1.
 reload_state() {
-  local in=$2 out=$3
-  mkdir -p "$(dirname "$(slot_file)")"
-  cp "$in" "$(slot_file)"
+  local in=$2 out=$3 deadline=$((SECONDS + wait_seconds)) next=0
+  mkdir -p "$(dirname "$(slot_file 0)")"
+  cp "$in" "$(slot_file 0)"
   start_nestopia
-  sleep 0.5
-  # Loading is repeatable: a second F7 makes sure of it should the first be lost.
-  xdotool key F7
-  sleep 0.5
-  xdotool key F7
-  sleep 0.5  # the game runs on the loaded state
-  mv "$(slot_file)" "$run_folder/loaded.nst"
-  press_until_written F5 "$(slot_file)"
+  until grep -q '^State Loaded' "$emulator_log"; do
+    if ((SECONDS > deadline)); then
+      echo "Nestopia did not load the state; its log:" >&2
+      cat "$emulator_log" >&2
+      return 1
+    fi
+    if ((SECONDS >= next)); then
+      press F7
+      next=$((SECONDS + 2))
+    fi
+    sleep 0.1
+  done
+  save_until_ran "$(slot_file 1)" press F6
   quit_nestopia
-  deliver_state "$(slot_file)" "$out"
+  deliver_state "$(slot_file 1)" "$out"
 }

@@ -3,6 +3,7 @@
 # test's own that keeps every folder inside the run folder. Variants: rzip (RetroArch's
 # default compression) and uncompressed.
 # shellcheck shell=bash
+# shellcheck disable=SC2154  # run_folder, game, emulator_pid, emulator_log, wait_seconds: common.sh
 
 retroarch_core=${retroarch_core:-/usr/lib/x86_64-linux-gnu/libretro/nestopia_libretro.so}
 
@@ -118,13 +119,7 @@ quit_retroarch() {
 save_state() {
   local variant=$1 out=$2 state=$run_folder/states/game.state
   start_retroarch "$variant"
-  sleep 0.5  # the game runs a little first
-  command SAVE_STATE
-  local deadline=$((SECONDS + wait_seconds))
-  until file_settled "$state"; do
-    ((SECONDS <= deadline)) || { echo "RetroArch wrote no state" >&2; cat "$emulator_log" >&2; return 1; }
-    sleep 0.1
-  done
+  save_until_ran "$state" command SAVE_STATE
   quit_retroarch
   deliver_state "$state" "$out"
 }
@@ -136,15 +131,13 @@ reload_state() {
   cp "$in" "$run_folder/states/game.state"
   command LOAD_STATE
   wait_for_log 'Loading state "'"$run_folder/states/game.state"'"'
-  sleep 0.5  # the game runs on the loaded state
-  grep -q 'Failed to load' "$emulator_log" && { echo "RetroArch refused the state" >&2; cat "$emulator_log" >&2; return 1; }
+  if grep -q 'Failed to load' "$emulator_log"; then
+    echo "RetroArch refused the state; its log:" >&2
+    cat "$emulator_log" >&2
+    return 1
+  fi
   command STATE_SLOT_PLUS
-  command SAVE_STATE
-  local deadline=$((SECONDS + wait_seconds))
-  until file_settled "$state"; do
-    ((SECONDS <= deadline)) || { echo "RetroArch wrote no state" >&2; cat "$emulator_log" >&2; return 1; }
-    sleep 0.1
-  done
+  save_until_ran "$state" command SAVE_STATE
   quit_retroarch
   deliver_state "$state" "$out"
 }
