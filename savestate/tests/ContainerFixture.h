@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "SavestateFixture.h"
+#include "FixtureBytes.h"
 
 namespace savestate::tests {
 
@@ -16,7 +16,8 @@ enum class CpuLayout { Classic, WithDataBank };
 
 struct StateShape {
   CpuLayout cpu = CpuLayout::Classic;
-  bool cpuSectionFirst = true;  // the emulators write it first; a reader must not rely on it
+  bool cpuSectionFirst = true;   // the emulators write it first; a reader must not rely on it
+  bool screenCompresses = true;  // false: the screen buffer is noise, which deflate cannot shrink
 };
 
 // Stores `value` little-endian, as the containers store every size, at `bytes[at]` on.
@@ -29,8 +30,8 @@ Bytes Sections(const Bytes& ram, const StateShape& shape, unsigned seed);
 // The offset of the RAM inside what Sections returns.
 std::size_t RamOffset(const Bytes& sections);
 
-// A classic "FCS" file holding the sections.
-Bytes ClassicState(const Bytes& sections);
+// A classic "FCS" file holding the sections, written by the emulator's `version`.
+Bytes ClassicState(const Bytes& sections, std::uint32_t version = 9812);
 
 // An "FCSX" file holding the sections: compressed at `level` (1..9), or stored as they
 // are when there is none.
@@ -46,6 +47,11 @@ struct FcsxParts {
   Bytes payload;
 };
 FcsxParts ReadFcsx(const Bytes& file);
+
+// Any classic "FCS" or "FCSX" file, its header fields, sizes and stream checked and its
+// sections walked to the one 0x800-byte "RAM" sub-chunk of section 1. A compressed file
+// decodes to its header but for the stored size, then its inflated sections.
+Decoded ReadFceux(const Bytes& file);
 
 // 0x800 bytes of RAM with the party of `records` at $0300, random bytes elsewhere.
 Bytes RamWithParty(const Record (&records)[SlotCount], unsigned seed);
