@@ -1,84 +1,60 @@
 #include "savestate/PartyPlace.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
 
 #include "savestate/Failure.h"
+#include "savestate/formats/Formats.h"
 
 namespace savestate {
 namespace {
 
-// A compressed savestate is read whole; a file larger than this is none.
-constexpr std::int64_t MaxCompressedFileSize = 2 * std::int64_t{MaxPayloadSize};
-
-Failure Senseless(const SavestateFile& file, const std::string& why) {
-  return FileFailure("read", file.name(), "it is an FCEUX savestate " + why);
+Failure Refusal(std::string_view action, const std::string& fileName, const Format& format, const Unreadable& why) {
+  const std::string_view description = why.description().empty() ? format.description : why.description();
+  return FileFailure(action, fileName, "it is " + std::string(description) + " " + why.what());
 }
 
-std::optional<std::int64_t> FindRamInFile(SavestateFile& file, std::int64_t end) {
-  return FindRam([&](std::int64_t at, std::span<std::uint8_t> buffer) { return file.ReadAt(at, buffer); }, HeaderSize,
-                 end);
-}
-
-std::optional<std::int64_t> FindRamInPayload(const Bytes& payload) {
-  const auto read = [&](std::int64_t at, std::span<std::uint8_t> buffer) {
-    const auto from = payload.begin() + at;
-    const std::size_t count = std::min<std::size_t>(buffer.size(), static_cast<std::size_t>(payload.end() - from));
-    std::copy_n(from, count, buffer.begin());
-    return count;
-  };
-  return FindRam(read, 0, static_cast<std::int64_t>(payload.size()));
-}
-
-PartyPlace LocateUncompressed(SavestateFile& file, const ContainerHeader& header) {
-  if (header.payloadSize > file.Size() - HeaderSize)
-    throw Senseless(file, "whose sections run past the end of the file");
-  const auto ram = FindRamInFile(file, HeaderSize + header.payloadSize);
-  if (!ram) throw Senseless(file, "whose sections hold no console RAM");
-  return {ContainerKind::Fcsx, *ram + PartyInRam, {}, {}};
-}
-
-PartyPlace LocateCompressed(SavestateFile& file, const ContainerHeader& header) {
-  if (header.payloadSize > MaxPayloadSize)
-    throw Senseless(file, "whose header gives a size of " + std::to_string(header.payloadSize) +
-                              " bytes, more than any savestate holds");
+Bytes ReadWhole(SavestateFile& file, const Format& format) {
   const std::int64_t size = file.Size();
-  if (size > MaxCompressedFileSize)
-    throw Senseless(file, "of " + std::to_string(size) + " bytes, more than any savestate takes");
-  if (header.storedSize > size - HeaderSize)
-    throw Senseless(file, "whose compressed data runs past the end of the file");
-
-  PartyPlace place{ContainerKind::FcsxCompressed, 0, Bytes(static_cast<std::size_t>(size)), {}};
-  if (file.ReadAt(0, place.file) != place.file.size()) throw Senseless(file, "that changed while it was read");
-  auto payload = Inflate(std::span(place.file).subspan(HeaderSize, header.storedSize), header.payloadSize);
-  if (!payload) throw Senseless(file, "whose compressed data is damaged");
-  place.payload = std::move(*payload);
-  const auto ram = FindRamInPayload(place.payload);
-  if (!ram) throw Senseless(file, "whose sections hold no console RAM");
-  place.tableOffset = *ram + PartyInRam;
-  return place;
+  if (size > static_cast<std::int64_t>(MaxFileSize))
+    throw Refusal("read", file.name(), format,
+                  Unreadable("of " + std::to_string(size) + " bytes, more than any savestate takes"));
+  Bytes bytes(static_cast<std::size_t>(size));
+  if (file.ReadAt(0, bytes) != bytes.size())
+    throw Refusal("read", file.name(), format, Unreadable("that changed while it was read"));
+  return bytes;
 }
 
 }  // namespace
 
 PartyPlace LocateParty(SavestateFile& file) {
-  std::array<std::uint8_t, HeaderSize> first{};
-  const std::size_t headerRead = file.ReadAt(0, first);
-  const ContainerHeader header = ReadHeader(std::span(first).first(headerRead));
-  if (header.kind == ContainerKind::Fcsx && headerRead < HeaderSize) throw Senseless(file, "whose header is cut short");
-  switch (header.kind) {
-    case ContainerKind::Plain: return {};
-    case ContainerKind::Classic: {
-      if (header.payloadSize > file.Size() - HeaderSize) return {};
-      const auto ram = FindRamInFile(file, HeaderSize + header.payloadSize);
-      if (!ram) return {};
-      return {ContainerKind::Classic, *ram + PartyInRam, {}, {}};
-    }
-    case ContainerKind::Fcsx: return LocateUncompressed(file, header);
-    case ContainerKind::FcsxCompressed: return LocateCompressed(file, header);
+  std::array<std::uint8_t, ClaimSize> first{};
+  const std::size_t firstRead = file.ReadAt(0, first);
+  const Format* format = ClaimingFormat(std::span(first).first(firstRead));
+  if (!format) return {};
+
+  const Bytes bytes = ReadWhole(file, *format);
+  RamPlace ram;
+  try {
+    ram = format->locate(bytes);
+  } catch (const Unreadable& why) {
+    throw Refusal("read", file.name(), *format, why);
   }
-  return {};
+  const auto tableOffset = static_cast<std::int64_t>(ram.offset + TableInRam);
+  if (!ram.decoded) return {tableOffset, std::nullopt, {}};
+  auto encode = [encode = std::move(ram.encode), fileName = file.name(), format](ByteSpan decoded) {
+    try {
+      Bytes bytes = encode(decoded);
+      // Never write what the load would refuse.
+      if (bytes.size() > MaxFileSize)
+        throw Unreadable("that would grow to " + std::to_string(bytes.size()) +
+                         " bytes, more than any savestate takes");
+      return bytes;
+    } catch (const Unreadable& why) {
+      throw Refusal("save", fileName, *format, why);
+    }
+  };
+  return {tableOffset, std::move(ram.decoded), std::move(encode)};
 }
 
 }  // namespace savestate

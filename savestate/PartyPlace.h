@@ -1,26 +1,29 @@
 #pragma once
-// Where the party table lies in an open savestate, whatever kind of file it is.
+// Where the party table lies in an open savestate, whatever emulator wrote it.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "savestate/PartyTable.h"
-#include "savestate/SavestateContainer.h"
 #include "savestate/SavestateFile.h"
-#include "savestate/ZlibStream.h"
+#include "savestate/formats/Format.h"
 
 namespace savestate {
 
+// Either the table lies in the file itself, to be edited in place, or in data decoded from
+// it, which a save encodes into a whole new file.
 struct PartyPlace {
-  ContainerKind kind = ContainerKind::Plain;
-  // The offset of the table's first byte: in the file, or in `payload` when compressed.
-  std::int64_t tableOffset = Offset(TableFirstPosition);
-  Bytes file;     // compressed: every byte of the file, as read
-  Bytes payload;  // compressed: its sections, inflated
+  std::int64_t tableOffset = Offset(TableFirstPosition);  // in the file, or in `decoded`
+  std::optional<Bytes> decoded;
+  // With `decoded`: the new file's bytes around changed decoded data. Throws a file-access
+  // Failure when they cannot be made, or would make a file the load refuses.
+  std::function<Bytes(ByteSpan decoded)> encode;
 };
 
-// Reads the file's header and finds the console RAM the table lies in. A plain file, or a
-// classic one whose sections cannot be walked, has the table at its fixed place. Throws a
-// file-access Failure that says why when an "FCSX" savestate does not make sense.
+// Finds the format that claims the file and the console RAM in it. A file that no format
+// claims has the table at its fixed place. Throws a file-access Failure that says what the
+// file is and why when a claimed file makes no sense or cannot be edited safely.
 PartyPlace LocateParty(SavestateFile& file);
 
 }  // namespace savestate

@@ -48,6 +48,10 @@ constexpr int Position(int slot, TextField field) { return Position(slot, AsSlot
 
 constexpr std::int64_t Offset(int position) { return position - 1; }
 
+// The table lies in the console's work RAM from $0300 on, whichever emulator keeps that
+// RAM. A file with no savestate format the editor knows has it at FirstPosition.
+inline constexpr std::size_t TableInRam = 0x300;
+
 // The span of the file that holds every field: from slot 0's person byte to the last
 // byte of slot 8's experience word.
 inline constexpr int TableFirstPosition = FirstPosition;

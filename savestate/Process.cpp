@@ -141,21 +141,12 @@ void PatchTable(std::span<std::uint8_t, TableSpan> table, const std::array<SlotV
   }
 }
 
-// Writes the values into the inflated sections of a compressed savestate and replaces the
-// file with one that holds them compressed anew. The header keeps all but the stored
-// size; bytes after the stored data are kept as they are.
-void SaveCompressed(PartyPlace& place, const std::array<SlotValues, SlotCount>& values) {
-  PatchTable(std::span(place.payload).subspan(static_cast<std::size_t>(place.tableOffset)).first<TableSpan>(), values);
-  const Bytes stream = Deflate(place.payload);
-  const std::span<const std::uint8_t> file(place.file);
-  const ContainerHeader header = ReadHeader(file.first(HeaderSize));
-  const auto trailing = file.subspan(HeaderSize + header.storedSize);
-
-  Bytes replacement(file.begin(), file.begin() + HeaderSize);
-  PutLittleEndian32(std::span(replacement).subspan<12, 4>(), static_cast<std::uint32_t>(stream.size()));
-  replacement.insert(replacement.end(), stream.begin(), stream.end());
-  replacement.insert(replacement.end(), trailing.begin(), trailing.end());
-  ReplaceFile(FileNumber->name(), replacement, FileNumber->Ownership());
+// Writes the values into the data decoded from the file and replaces the file with one
+// that holds them encoded anew.
+void SaveDecoded(PartyPlace& place, const std::array<SlotValues, SlotCount>& values) {
+  Bytes& decoded = *place.decoded;
+  PatchTable(std::span(decoded).subspan(static_cast<std::size_t>(place.tableOffset)).first<TableSpan>(), values);
+  ReplaceFile(FileNumber->name(), place.encode(decoded), FileNumber->Ownership());
 }
 
 }  // namespace
@@ -167,8 +158,7 @@ void LoadSavestate(const std::string& fileName, SlotPanels& panels) {
     FileNumberScope scope;
     FileNumber.emplace(fileName, OpenMode::ReadWriteOrRead);
     const PartyPlace place = LocateParty(*FileNumber);
-    if (place.kind == ContainerKind::FcsxCompressed)
-      std::copy_n(place.payload.begin() + place.tableOffset, table.size(), table.begin());
+    if (place.decoded) std::copy_n(place.decoded->begin() + place.tableOffset, table.size(), table.begin());
     else FileNumber->ReadAt(place.tableOffset, table);
     FileNumber->Close();
   }
@@ -193,7 +183,7 @@ void SaveSavestate(const std::string& fileName, SlotPanels& panels) {
     FileNumberScope scope;
     OpenLockedForSave(fileName);
     PartyPlace place = LocateParty(*FileNumber);  // afresh: the file may have changed since the load
-    if (place.kind == ContainerKind::FcsxCompressed) SaveCompressed(place, values);
+    if (place.decoded) SaveDecoded(place, values);
     else SaveInPlace(place.tableOffset, values, fileName);
     FileNumber->Close();
   }

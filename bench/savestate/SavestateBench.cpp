@@ -17,7 +17,7 @@
 #include "RawBaseline.h"
 #include "savestate/MemorySlotPanels.h"
 #include "savestate/Process.h"
-#include "savestate/SavestateContainer.h"
+#include "savestate/formats/Format.h"
 
 namespace bench {
 namespace {
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   savestate::MemorySlotPanels panels;
   rows.push_back(RatioRow{"Bytes read by a load, " + files.Sparse().label,
                           BytesReadBy([&] { Process::LoadSavestate(files.Sparse().path, panels); }),
-                          savestate::HeaderSize + savestate::TableSpan, "B", 1.0});
+                          savestate::ClaimSize + savestate::TableSpan, "B", 1.0});
 
   bool met = true;
   for (const auto& row : rows)

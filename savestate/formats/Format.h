@@ -32,11 +32,24 @@ struct RamPlace {
 };
 
 // Why bytes that a format claims cannot be edited: "whose compressed data is damaged".
-// The reason completes a sentence that names the format: "it is a Mednafen savestate ...".
+// The reason completes a sentence that names what the file is: "it is a Mednafen savestate
+// whose ...". A format that finds the file is something else after all ("gzip-compressed
+// data") says so in `description`.
 class Unreadable : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+  explicit Unreadable(const std::string& reason) : std::runtime_error(reason) {}
+  Unreadable(std::string_view description, const std::string& reason)
+      : std::runtime_error(reason), description_(description) {}
+
+  std::string_view description() const { return description_; }
+
+private:
+  std::string_view description_;  // empty: the claiming format's own
 };
+
+// No savestate comes near these sizes; a larger size in a header is not believed.
+inline constexpr std::size_t MaxFileSize = 32u << 20;
+inline constexpr std::size_t MaxDecodedSize = 16u << 20;
 
 struct Format {
   std::string_view description;  // what a message calls such a file: "a Mednafen savestate"

@@ -1,0 +1,23 @@
+#pragma once
+// Every format's definition, one file each, gathered into the list by Formats.cpp; and the
+// formats that are only ever found inside another one.
+
+#include "savestate/formats/Format.h"
+
+namespace savestate {
+
+extern const Format FceuxFormat;
+extern const Format ClassicFceFormat;
+extern const Format RetroArchFormat;
+extern const Format NestopiaFormat;
+extern const Format MednafenFormat;
+extern const Format Mesen2Format;
+extern const Format AresFormat;
+extern const Format ZlibDataFormat;
+
+// The classic FCE layout as a libretro core stores it: its sections must lead to the RAM.
+RamPlace LocateFceState(ByteSpan state);
+// The state of the Mesen 0.9 libretro core ("MST").
+RamPlace LocateMesenCoreState(ByteSpan state);
+
+}  // namespace savestate

@@ -1,0 +1,22 @@
+#pragma once
+// The zlib and gzip streams that savestates keep their data in.
+
+#include "savestate/formats/Format.h"
+
+namespace savestate {
+
+enum class Wrapper { Zlib, Gzip };
+
+// The `size` bytes that `stream` inflates to. Throws Unreadable unless the stream is whole,
+// gives exactly `size` bytes and matches its checksum. The caller bounds `size`: it is
+// allocated as it stands.
+Bytes Inflate(ByteSpan stream, std::size_t size, Wrapper wrapper = Wrapper::Zlib);
+
+// The first bytes, at most `most`, that `stream` inflates to: fewer when it is damaged
+// early or ends, none when it is no stream. Nothing is checked.
+Bytes InflateStart(ByteSpan stream, std::size_t most, Wrapper wrapper);
+
+// `bytes` as one stream at zlib's default level.
+Bytes Deflate(ByteSpan bytes, Wrapper wrapper = Wrapper::Zlib);
+
+}  // namespace savestate

@@ -1,0 +1,72 @@
+// Mesen 2's savestates (".mss"): a header naming the emulator, the format and the console,
+// a zlib-packed preview, the ROM's name, then key/value records: packed in one zlib stream
+// after their raw and packed sizes, or raw to the end of the file. The RAM is the record
+// "memoryManager.internalRam". Mesen 2 inflates into exactly the raw size, which a save keeps.
+
+#include <string>
+
+#include "savestate/formats/AllFormats.h"
+#include "savestate/formats/Compression.h"
+#include "savestate/formats/Cursor.h"
+#include "savestate/formats/Layers.h"
+
+namespace savestate {
+namespace {
+
+constexpr std::size_t FormatVersionAt = 7;
+constexpr std::uint32_t FormatVersion = 4;
+constexpr std::uint32_t Nes = 2;
+constexpr std::string_view RamKey = "memoryManager.internalRam";
+constexpr std::string_view PastEnd = "whose records run past the end of the file";
+
+bool Claims(ByteSpan first) { return StartsWith(first, "MSS"); }
+
+RamPlace LocateInRecords(ByteSpan records) {
+  for (Cursor cursor(records, 0, std::string(PastEnd)); !cursor.AtEnd();) {
+    const std::string_view key = cursor.Text();
+    const std::uint32_t size = cursor.U32();
+    const std::size_t at = cursor.at();
+    cursor.Skip(size);
+    if (key == RamKey && size == RamSize) return {at, std::nullopt, {}};
+  }
+  throw Unreadable("whose records hold no console RAM");
+}
+
+RamPlace Locate(ByteSpan file) {
+  Cursor header(file, FormatVersionAt, "whose header is cut short");
+  if (header.U32() != FormatVersion) throw Unreadable("of a format version the editor does not know");
+  if (header.U32() != Nes) throw Unreadable("of another console than the NES");
+  header.Skip(12);            // the frame buffer's size, width and height
+  header.Skip(4);             // the scale
+  header.Skip(header.U32());  // the packed preview
+  header.Skip(header.U32());  // the ROM's name
+  const bool packed = header.U8() != 0;
+  if (!packed) return InPart(header.at(), LocateInRecords(file.subspan(header.at())), {});
+
+  const std::uint32_t rawSize = header.U32();
+  const std::size_t packedSizeAt = header.at();
+  const std::uint32_t packedSize = header.U32();
+  if (rawSize > MaxDecodedSize)
+    throw Unreadable("whose header gives a size of " + std::to_string(rawSize) +
+                     " bytes, more than any savestate holds");
+  const ByteSpan stream =
+      Cursor(file, header.at(), "whose compressed data runs past the end of the file").Take(packedSize);
+  Bytes records = Inflate(stream, rawSize);
+  Encoder encode = [head = Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(packedSizeAt + 4)),
+                    trailing = Bytes(stream.end(), file.end()), packedSizeAt](ByteSpan newRecords) {
+    const Bytes newStream = Deflate(newRecords);
+    Bytes bytes = head;
+    PutLittleEndian32(bytes, packedSizeAt, static_cast<std::uint32_t>(newStream.size()));
+    bytes.insert(bytes.end(), newStream.begin(), newStream.end());
+    bytes.insert(bytes.end(), trailing.begin(), trailing.end());
+    return bytes;
+  };
+  RamPlace inRecords = LocateInRecords(records);
+  return InDecoded(std::move(records), std::move(inRecords), std::move(encode));
+}
+
+}  // namespace
+
+const Format Mesen2Format{"a Mesen 2 savestate", "Mesen 2 savestates", "*.mss", Claims, Locate};
+
+}  // namespace savestate
