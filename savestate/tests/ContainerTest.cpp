@@ -1,11 +1,10 @@
 // FCEUX savestates beyond what every format shares: the bytes after a compressed stream,
-// the fixed place of a classic file that cannot be walked, the reasons a senseless file is
-// refused, and the replacement of a compressed file.
+// the fixed place of a classic file that cannot be walked, and the replacement of a
+// compressed file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
 
 #include "ContainerFixture.h"
 #include "ExpectFailure.h"
@@ -56,57 +55,6 @@ TEST_F(Container, ClassicStateWithoutWalkableSectionsUsesTheFixedPlace) {
     Process::LoadSavestate(file, panels);
     EXPECT_EQ(panels.PersonText(0), PersonList[Party[8].person]);
     EXPECT_EQ(panels.Text(8, TextField::HP), std::to_string(Party[0].hp));
-  }
-}
-
-// An FCSX file that does not make sense is refused on load and on save, saying why; the
-// panels and the file stay as they were.
-struct Damage {
-  const char* name;
-  std::function<void(Bytes& compressed, Bytes& stored)> apply;  // damages one of them
-  bool compressed;
-  const char* reason;
-};
-
-TEST_F(Container, SenselessFcsxStateIsRefusedAndLeftAlone) {
-  const Bytes sections = Sections(RamWithParty(Party, 9), {CpuLayout::WithDataBank}, 9);
-  Bytes withoutRam = sections;
-  withoutRam[RamOffset(sections) - 6] = 'N';
-  const Damage damages[] = {
-      {"a damaged stream", [](Bytes& c, Bytes&) { c[c.size() / 2] ^= 0x5A; }, true, "compressed data is damaged"},
-      {"a stream that gives fewer bytes than the header says",
-       [](Bytes& c, Bytes&) { Put32(c, 4, ReadFcsx(c).payloadSize + 1); }, true, "compressed data is damaged"},
-      {"a stream that gives more bytes than the header says",
-       [](Bytes& c, Bytes&) { Put32(c, 4, ReadFcsx(c).payloadSize - 1); }, true, "compressed data is damaged"},
-      {"a stored size beyond the file", [](Bytes& c, Bytes&) { Put32(c, 12, static_cast<std::uint32_t>(c.size())); },
-       true, "runs past the end of the file"},
-      {"a stream cut short", [](Bytes& c, Bytes&) { c.resize(c.size() - 100); }, true, "runs past the end of the file"},
-      {"a huge uncompressed size", [](Bytes& c, Bytes&) { Put32(c, 4, 0xFFFFFFF0); }, true, "more than any savestate"},
-      {"no RAM sub-chunk", [&](Bytes& c, Bytes&) { c = FcsxState(withoutRam, 9); }, true, "hold no console RAM"},
-      {"a header cut short", [](Bytes&, Bytes& s) { s.resize(10); }, false, "header is cut short"},
-      {"sections cut short", [](Bytes&, Bytes& s) { s.resize(s.size() / 2); }, false,
-       "sections run past the end of the file"},
-      {"a section larger than the payload", [](Bytes&, Bytes& s) { Put32(s, 16 + 1, 0x7FFFFFFF); }, false,
-       "hold no console RAM"},
-      {"no RAM sub-chunk, stored as is", [&](Bytes&, Bytes& s) { s = FcsxState(withoutRam, std::nullopt); }, false,
-       "hold no console RAM"},
-  };
-  for (const Damage& damage : damages) {
-    SCOPED_TRACE(damage.name);
-    Bytes compressed = FcsxState(sections, 9);
-    Bytes stored = FcsxState(sections, std::nullopt);
-    damage.apply(compressed, stored);
-    const Bytes original = damage.compressed ? compressed : stored;
-    WriteFile(file, original);
-    panels.SelectPerson(0, 4);
-    panels.SetText(0, TextField::Level, "12");
-
-    for (const auto& command : {Process::LoadSavestate, Process::SaveSavestate}) {
-      EXPECT_TRUE(FailsWithFileAccess([&] { command(file, panels); }, file, damage.reason));
-      EXPECT_EQ(panels.PersonText(0), PersonList[4]);
-      EXPECT_EQ(panels.Text(0, TextField::Level), "12");
-      EXPECT_EQ(ReadFile(file), original);
-    }
   }
 }
 

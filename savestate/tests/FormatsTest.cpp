@@ -111,23 +111,91 @@ INSTANTIATE_TEST_SUITE_P(Formats, EveryVariant, ::testing::ValuesIn(Variants().b
 struct Refusal {
   const char* name;
   const char* fileName;
-  const char* says;
+  const char* says;  // what the file is
   Bytes (*write)(const Bytes& ram);
+  const char* why = "";  // and, where it matters, why it is refused
 };
 void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+Bytes FcsxSections(const Bytes& ram) { return Sections(ram, {CpuLayout::WithDataBank}, 9); }
+
+Bytes WithoutRam(Bytes sections) {
+  sections[RamOffset(sections) - 6] = 'N';
+  return sections;
+}
 
 // The RAM that does not fit the formats: one byte short.
 Bytes ShortRam(const Bytes& ram) { return Bytes(ram.begin(), ram.end() - 1); }
 
 void Rename(Bytes& bytes, std::string_view name, std::size_t at, char to) { bytes.at(Find(bytes, name) + at) = to; }
 
+constexpr const char* Fceux = "an FCEUX savestate";
+
 // clang-format off
 const Refusal Damages[] = {
     // FCEUX
-    {"FCSX RAM sub-chunk of 0x7FF bytes, stored as is", "game.fc0", "FCEUX savestate",
-     [](const Bytes& ram) { return FcsxState(Sections(ShortRam(ram), {CpuLayout::WithDataBank}, 3), std::nullopt); }},
-    {"FCSX RAM sub-chunk of 0x7FF bytes, compressed", "game.fc0", "FCEUX savestate",
-     [](const Bytes& ram) { return FcsxState(Sections(ShortRam(ram), {}, 3), 9); }},
+    {"FCSX stream damaged", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), 9);
+       file[file.size() / 2] ^= 0x5A;
+       return file;
+     }, "compressed data is damaged"},
+    {"FCSX stream that gives fewer bytes than the header says", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), 9);
+       Put32(file, 4, Read32(file, 4) + 1);
+       return file;
+     }, "compressed data is damaged"},
+    {"FCSX stream that gives more bytes than the header says", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), 9);
+       Put32(file, 4, Read32(file, 4) - 1);
+       return file;
+     }, "compressed data is damaged"},
+    {"FCSX stored size beyond the file", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), 9);
+       Put32(file, 12, static_cast<std::uint32_t>(file.size()));
+       return file;
+     }, "runs past the end of the file"},
+    {"FCSX stream cut short", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), 9);
+       file.resize(file.size() - 100);
+       return file;
+     }, "runs past the end of the file"},
+    {"FCSX huge uncompressed size", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), 9);
+       Put32(file, 4, 0xFFFFFFF0);
+       return file;
+     }, "more than any savestate"},
+    {"FCSX without a RAM sub-chunk, compressed", "game.fc0", Fceux,
+     [](const Bytes& ram) { return FcsxState(WithoutRam(FcsxSections(ram)), 9); }, "hold no console RAM"},
+    {"FCSX without a RAM sub-chunk, stored as is", "game.fc0", Fceux,
+     [](const Bytes& ram) { return FcsxState(WithoutRam(FcsxSections(ram)), std::nullopt); }, "hold no console RAM"},
+    {"FCSX RAM sub-chunk of 0x7FF bytes, compressed", "game.fc0", Fceux,
+     [](const Bytes& ram) { return FcsxState(FcsxSections(ShortRam(ram)), 9); }},
+    {"FCSX RAM sub-chunk of 0x7FF bytes, stored as is", "game.fc0", Fceux,
+     [](const Bytes& ram) { return FcsxState(FcsxSections(ShortRam(ram)), std::nullopt); }},
+    {"FCSX header cut short", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), std::nullopt);
+       file.resize(10);
+       return file;
+     }, "header is cut short"},
+    {"FCSX sections cut short", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), std::nullopt);
+       file.resize(file.size() / 2);
+       return file;
+     }, "sections run past the end of the file"},
+    {"FCSX section larger than the payload", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), std::nullopt);
+       Put32(file, 16 + 1, 0x7FFFFFFF);
+       return file;
+     }, "hold no console RAM"},
     // RetroArch
     {"RZIP chunk with a wrong checksum", "game.state", "a RetroArch savestate",
      [](const Bytes& ram) {
@@ -342,6 +410,7 @@ TEST_P(Refused, ByLoadAndSaveWithTheFileLeftAlone) {
   panels.SetText(0, TextField::Level, "12");
   for (const auto& command : {Process::LoadSavestate, Process::SaveSavestate}) {
     EXPECT_TRUE(FailsWithFileAccess([&] { command(file, panels); }, file, refusal.says));
+    EXPECT_TRUE(FailsWithFileAccess([&] { command(file, panels); }, file, refusal.why));
     EXPECT_EQ(panels.PersonText(0), PersonList[4]);
     EXPECT_EQ(panels.Text(0, TextField::Level), "12");
     EXPECT_EQ(Difference(ReadFile(file), original), "");
