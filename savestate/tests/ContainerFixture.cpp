@@ -56,8 +56,8 @@ Bytes PpuSection(unsigned seed) {
 
 // A screen buffer: mostly runs of one colour, as a game's picture is, so it compresses;
 // or noise, which does not.
-Bytes ScreenSection(bool compresses, unsigned seed) {
-  if (!compresses) return RandomBytes(65544, seed + 3);
+Bytes ScreenSection(Screen kind, unsigned seed) {
+  if (kind == Screen::Noise) return RandomBytes(65544, seed + 3);
   Bytes screen(65544);
   const Bytes colours = RandomBytes(screen.size() / 64 + 1, seed);
   for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = colours[i / 64] & 0x3F;
@@ -117,7 +117,7 @@ Bytes Sections(const Bytes& ram, const StateShape& shape, unsigned seed) {
   if (!shape.cpuSectionFirst) AppendSection(sections, 3, PpuSection(seed));
   AppendSection(sections, 1, CpuSection(ram, shape.cpu, seed));
   if (shape.cpuSectionFirst) AppendSection(sections, 3, PpuSection(seed));
-  AppendSection(sections, 8, ScreenSection(shape.screenCompresses, seed));
+  if (shape.screen != Screen::None) AppendSection(sections, 8, ScreenSection(shape.screen, seed));
   return sections;
 }
 

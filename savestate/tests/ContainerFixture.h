@@ -14,17 +14,21 @@ namespace savestate::tests {
 // FCSX ones, "PC A X Y S P DB" in FCSX files since the emulator's version 2.2.2.
 enum class CpuLayout { Classic, WithDataBank };
 
+// The screen buffer section: a picture, as FCEUX writes; noise, which deflate cannot
+// shrink; or none, as the libretro core of the emulator writes.
+enum class Screen { Picture, Noise, None };
+
 struct StateShape {
   CpuLayout cpu = CpuLayout::Classic;
-  bool cpuSectionFirst = true;   // the emulators write it first; a reader must not rely on it
-  bool screenCompresses = true;  // false: the screen buffer is noise, which deflate cannot shrink
+  bool cpuSectionFirst = true;  // the emulators write it first; a reader must not rely on it
+  Screen screen = Screen::Picture;
 };
 
 // Stores `value` little-endian, as the containers store every size, at `bytes[at]` on.
 void Put32(Bytes& bytes, std::size_t at, std::uint32_t value);
 
 // The sections of a savestate whose console RAM holds `ram` (0x800 bytes), with a PPU
-// section and a screen buffer around it, about 78 KB in all.
+// section and a screen buffer around it, about 78 KB in all (4 KB without the screen).
 Bytes Sections(const Bytes& ram, const StateShape& shape, unsigned seed);
 
 // The offset of the RAM inside what Sections returns.

@@ -252,7 +252,7 @@ const Refusal Damages[] = {
        return Rzip(Rastate(core));
      }},
     {"FCEUmm core with a RAM sub-chunk of 0x7FF bytes", "game.state", "a RetroArch savestate",
-     [](const Bytes& ram) { return Rastate(ClassicState(Sections(ShortRam(ram), {CpuLayout::WithDataBank}, 3), 9813)); }},
+     [](const Bytes& ram) { return Rastate(ClassicState(Sections(ShortRam(ram), {CpuLayout::WithDataBank, true, Screen::None}, 3), 9813)); }},
     {"FCEUmm core whose CPU section runs past MEM", "game.state", "a RetroArch savestate",
      [](const Bytes& ram) {
        Bytes core = FceummCore(ram);
@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(NotEditable, Refused, ::testing::ValuesIn(KindsRefused(
 TEST(IncompressiblePayload, StillSaves) {
   TempFolder folder;
   const std::string file = folder.File("game.fc0");
-  const Bytes original = FcsxState(Sections(RamWithParty(Party, 6), {.screenCompresses = false}, 5), 9);
+  const Bytes original = FcsxState(Sections(RamWithParty(Party, 6), {.screen = Screen::Noise}, 5), 9);
   WriteFile(file, original);
   MemorySlotPanels panels;
   Process::LoadSavestate(file, panels);

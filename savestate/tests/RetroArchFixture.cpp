@@ -131,7 +131,9 @@ Bytes Rastate(ByteView core) {
   return state;
 }
 
-Bytes FceummCore(const Bytes& ram) { return ClassicState(Sections(ram, {CpuLayout::WithDataBank}, 31), 9813); }
+Bytes FceummCore(const Bytes& ram) {
+  return ClassicState(Sections(ram, {CpuLayout::WithDataBank, true, Screen::None}, 31), 9813);
+}
 
 Bytes MesenCore(const Bytes& ram) {
   Bytes core;
