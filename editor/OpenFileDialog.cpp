@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "editor/NameOnlyIconProvider.h"
+#include "savestate/formats/Formats.h"
 
 namespace editor {
 namespace {
@@ -41,7 +42,22 @@ private:
   QString quotedName_;
 };
 
+QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
 }  // namespace
+
+QStringList SavestateFilters() {
+  QStringList filters;
+  QStringList allPatterns;
+  for (const savestate::Format& format : savestate::Formats()) {
+    if (format.filterName.empty()) continue;
+    const QString filter = Latin1(format.filterName) + " (" + Latin1(format.patterns) + ')';
+    if (filters.contains(filter)) continue;  // FCEUX and FCE Ultra share theirs
+    filters << filter;
+    allPatterns << Latin1(format.patterns);
+  }
+  return filters << "All savestates (" + allPatterns.join(u' ') + ')' << QStringLiteral("All files (*)");
+}
 
 std::optional<QString> OpenFileDialog::ChooseWithFileDialog(QWidget* parent, const QString& lastFileName) {
   NameOnlyIconProvider icons;  // outlives the dialog, whose file list asks it for icons and types
@@ -50,7 +66,7 @@ std::optional<QString> OpenFileDialog::ChooseWithFileDialog(QWidget* parent, con
   dialog.setIconProvider(&icons);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilter(SavestateFilter);
+  dialog.setNameFilters(SavestateFilters());
   // Opens where the last savestate was chosen, as the desktop's own dialogs do.
   if (!lastFileName.isEmpty()) dialog.setDirectory(QFileInfo(lastFileName).absolutePath());
   if (dialog.exec() != QDialog::Accepted || dialog.ChosenFile().isEmpty()) return std::nullopt;

@@ -3,6 +3,7 @@
 // loaded through it as FileName for as long as the window lives. A cancel changes nothing.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -10,7 +11,9 @@ class QWidget;
 
 namespace editor {
 
-inline const QString SavestateFilter = QStringLiteral("FCE Ultra Savestates (*.fc*)");
+// One entry per emulator, from the list of savestate formats, FCE Ultra's first and chosen
+// at first; then all savestates together, then all files.
+QStringList SavestateFilters();
 
 class OpenFileDialog {
 public:
@@ -18,8 +21,8 @@ public:
   // `lastFileName` is the path chosen before, empty at first.
   using Chooser = std::function<std::optional<QString>(QWidget* parent, const QString& lastFileName)>;
 
-  // Qt's own (non-native) file dialog, the same on every desktop: one filter, listing
-  // names that match it in either case, and a name that does not exist is accepted.
+  // Qt's own (non-native) file dialog, the same on every desktop: the savestate filters,
+  // listing names that match in either case, and a name that does not exist is accepted.
   static std::optional<QString> ChooseWithFileDialog(QWidget* parent, const QString& lastFileName);
 
   explicit OpenFileDialog(Chooser chooser = ChooseWithFileDialog) : chooser_(std::move(chooser)) {}

@@ -11,6 +11,7 @@
 #include <QTabBar>
 
 #include "editor/BusyCursor.h"
+#include "editor/ClientFont.h"
 #include "editor/FailureReport.h"
 #include "editor/FrameCentring.h"
 #include "editor/LimitedLineEdit.h"
@@ -37,14 +38,6 @@ const QStringList AboutLines{
     QStringLiteral("https://orvo3-editor.example.org"),
     QStringLiteral("orvo3-editor@example.org"),
 };
-
-// Arial 8.25 pt; where Arial is missing the nearest sans-serif font stands in.
-QFont ClientFont() {
-  QFont font(QStringLiteral("Arial"));
-  font.setPointSizeF(8.25);
-  font.setStyleHint(QFont::SansSerif);
-  return font;
-}
 
 // The one existing local file, no folder, that a drag carries; nothing for several files,
 // a folder or anything else.

@@ -1,5 +1,5 @@
-// The open dialog as the user meets it: Qt's own file dialog with the savestate
-// filter, listing matching names in either case and taking a name that does not exist,
+// The open dialog as the user meets it: Qt's own file dialog with a filter per emulator,
+// FCE Ultra's first, listing matching names in either case and taking a name that does not exist,
 // also one with double quotes, and never opening a file to show it; a cancel leaves
 // FileName as it was.
 
@@ -57,7 +57,8 @@ QLineEdit* NameField(QFileDialog& dialog) { return dialog.findChild<QLineEdit*>(
 
 void OpenDialogTest::listsSavestatesInEitherCaseAndTakesANewName() {
   TempFolder folder;
-  for (const char* name : {"SAVE.FC3", "party.fc0", "quick.Fc12", "notes.txt", "fc0", "party.fc0.bak"})
+  for (const char* name : {"SAVE.FC3", "party.fc0", "quick.Fc12", "notes.txt", "fc0", "party.fc0.bak", "game.state1",
+                           "game.state.auto", "game_1.nst", "game.ab12.mc0", "game_1.mss"})
     Touch(folder, name);
   std::filesystem::create_directory(folder.path() / "older");
   const QString lastFile = QString::fromStdString(folder.File("party.fc0"));
@@ -67,10 +68,20 @@ void OpenDialogTest::listsSavestatesInEitherCaseAndTakesANewName() {
     QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(dialog.fileMode(), QFileDialog::AnyFile);
     QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
-    QCOMPARE(dialog.nameFilters(), QStringList{QStringLiteral("FCE Ultra Savestates (*.fc*)")});
+    QCOMPARE(
+        dialog.nameFilters(),
+        (QStringList{"FCE Ultra Savestates (*.fc*)", "RetroArch savestates (*.state *.state? *.state.auto)",
+                     "Nestopia savestates (*.nst *.ns?)", "Mednafen savestates (*.mc?)", "Mesen 2 savestates (*.mss)",
+                     "All savestates (*.fc* *.state *.state? *.state.auto *.nst *.ns? "
+                     "*.mc? *.mss)",
+                     "All files (*)"}));
+    QCOMPARE(dialog.selectedNameFilter(), "FCE Ultra Savestates (*.fc*)");
     QCOMPARE(dialog.directory().absolutePath(), QString::fromStdString(folder.path().string()));
     QTRY_COMPARE(ListedFiles(dialog).size(), 4);
     listed = ListedFiles(dialog);
+    dialog.selectNameFilter(dialog.nameFilters().at(5));  // all savestates
+    QTRY_COMPARE(ListedFiles(dialog).size(), 9);
+    QVERIFY(!ListedFiles(dialog).contains("notes.txt"));
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     name->clear();
     QTest::keyClicks(name, "new.fc0");

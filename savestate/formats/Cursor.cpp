@@ -14,7 +14,9 @@ void PutLittleEndian32(Bytes& bytes, std::size_t at, std::uint32_t value) {
 }
 
 bool StartsWith(ByteSpan bytes, std::string_view magic) {
-  return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+  return bytes.size() >= magic.size() &&
+         std::equal(magic.begin(), magic.end(), bytes.begin(),
+                    [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
 }
 
 std::string_view Cursor::Text() {

@@ -25,7 +25,7 @@ ByteSpan FindChunk(ByteSpan bytes, std::string_view id) {
   for (Cursor chunks(bytes, 0, std::string(PastEnd)); !chunks.AtEnd();) {
     const ByteSpan name = chunks.Take(4);
     const ByteSpan body = chunks.Take(chunks.U32());
-    if (std::equal(id.begin(), id.end(), name.begin())) return body;
+    if (StartsWith(name, id)) return body;
   }
   throw Unreadable("whose chunks hold no console RAM");
 }
