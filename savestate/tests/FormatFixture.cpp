@@ -9,6 +9,7 @@ constexpr const char* NestopiaState = "a Nestopia savestate";
 constexpr const char* MednafenState = "a Mednafen savestate";
 constexpr const char* Mesen2State = "a Mesen 2 savestate";
 
+// Without the screen buffer, but for one variant, so that the fuzz seeds stay small.
 Bytes Fcsx(const Bytes& ram, const StateShape& shape, std::optional<int> level) {
   return FcsxState(Sections(ram, shape, 11), level);
 }
@@ -16,19 +17,19 @@ Bytes Fcsx(const Bytes& ram, const StateShape& shape, std::optional<int> level) 
 // clang-format off
 const Variant AllVariants[] = {
     {"classic FCS", "game.fc0", "an FCE Ultra savestate", false,
-     [](const Bytes& ram) { return ClassicState(Sections(ram, {}, 11)); }, ReadFceux},
+     [](const Bytes& ram) { return ClassicState(Sections(ram, {.screen = Screen::None}, 11)); }, ReadFceux},
     {"FCSX stored as is", "game.fc1", Fceux, false,
-     [](const Bytes& ram) { return Fcsx(ram, {}, std::nullopt); }, ReadFceux},
+     [](const Bytes& ram) { return Fcsx(ram, {.screen = Screen::None}, std::nullopt); }, ReadFceux},
     {"FCSX stored as is, with the data bank register", "game.fc2", Fceux, false,
-     [](const Bytes& ram) { return Fcsx(ram, {CpuLayout::WithDataBank}, std::nullopt); }, ReadFceux},
+     [](const Bytes& ram) { return Fcsx(ram, {CpuLayout::WithDataBank, true, Screen::None}, std::nullopt); }, ReadFceux},
     {"FCSX stored as is, CPU section second", "game.fc3", Fceux, false,
-     [](const Bytes& ram) { return Fcsx(ram, {CpuLayout::WithDataBank, false}, std::nullopt); }, ReadFceux},
+     [](const Bytes& ram) { return Fcsx(ram, {CpuLayout::WithDataBank, false, Screen::None}, std::nullopt); }, ReadFceux},
     {"FCSX compressed at level 1", "game.fc4", Fceux, true,
-     [](const Bytes& ram) { return Fcsx(ram, {}, 1); }, ReadFceux},
-    {"FCSX compressed at level 9, with the data bank register", "game.fc5", Fceux, true,
+     [](const Bytes& ram) { return Fcsx(ram, {.screen = Screen::None}, 1); }, ReadFceux},
+    {"FCSX compressed at level 9, with the data bank register and a screen buffer", "game.fc5", Fceux, true,
      [](const Bytes& ram) { return Fcsx(ram, {CpuLayout::WithDataBank}, 9); }, ReadFceux},
     {"FCSX compressed at level 9, CPU section second", "game.fc6", Fceux, true,
-     [](const Bytes& ram) { return Fcsx(ram, {CpuLayout::Classic, false}, 9); }, ReadFceux},
+     [](const Bytes& ram) { return Fcsx(ram, {CpuLayout::Classic, false, Screen::None}, 9); }, ReadFceux},
     {"RetroArch RZIP, RASTATE, Nestopia core", "game.state", RetroArch, true,
      [](const Bytes& ram) { return Rzip(Rastate(Nestopia(ram, false))); }, ReadRetroArch},
     {"RetroArch RZIP in 1 KiB chunks, RASTATE, FCEUmm core", "game.state1", RetroArch, true,
