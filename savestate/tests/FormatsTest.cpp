@@ -3,19 +3,22 @@
 // the 45 fields changes. A file that makes no sense, or that cannot be edited safely, is
 // refused on load and on save, and left alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "ExpectFailure.h"
 #include "FormatFixture.h"
 #include "savestate/MemorySlotPanels.h"
 #include "savestate/Process.h"
+#include "savestate/formats/Format.h"
 
 namespace savestate::tests {
 namespace {
 
 // Slot 4's person code has no list entry: its panel shows no person, and a save keeps the
-// byte as it is.
+// byte as it is, compressed or not.
 constexpr Record Party[SlotCount] = {{1, 10, 100, 20, 300},   {2, 20, 200, 40, 0xFFFF},   {3, 30, 0x8234, 60, 900},
                                      {4, 40, 400, 80, 1200},  {0xFF, 50, 500, 100, 1500}, {6, 60, 600, 120, 1800},
                                      {7, 70, 700, 140, 2100}, {8, 80, 800, 160, 2400},    {11, 99, 999, 180, 2700}};
@@ -57,8 +60,15 @@ std::string Difference(const Bytes& actual, const Bytes& expected) {
 
 // The decoded data of `file` with the party of `records` in its RAM.
 Bytes WithParty(Decoded decoded, const Record (&records)[SlotCount]) {
-  for (int slot = 0; slot < SlotCount; ++slot) PutRecord(decoded.bytes, slot, records[slot], decoded.ramOffset + 0x300);
+  for (int slot = 0; slot < SlotCount; ++slot)
+    PutRecord(decoded.bytes, slot, records[slot], decoded.ramOffset + TableInRam);
   return decoded.bytes;
+}
+
+ino_t Inode(const std::string& fileName) {
+  struct stat status {};
+  if (::stat(fileName.c_str(), &status) != 0) ADD_FAILURE() << "cannot stat " << fileName;
+  return status.st_ino;
 }
 
 std::string TestName(const char* name) {
@@ -79,10 +89,10 @@ TEST_P(EveryVariant, LoadShowsThePartyInRamAndSaveChangesOnlyItsFields) {
   const Bytes ram = RamWithParty(Party, 7);
   const Bytes original = variant.write(ram);
   const Decoded before = variant.read(original);
-  ASSERT_EQ(
-      Difference(Bytes(before.bytes.begin() + before.ramOffset, before.bytes.begin() + before.ramOffset + 0x800), ram),
-      "");
+  const auto ramBegin = before.bytes.begin() + static_cast<std::ptrdiff_t>(before.ramOffset);
+  ASSERT_EQ(Difference(Bytes(ramBegin, ramBegin + RamSize), ram), "");
   WriteFile(file, original);
+  const ino_t inode = Inode(file);
 
   Process::LoadSavestate(file, panels);
   ExpectShown(panels, Party);
@@ -94,7 +104,8 @@ TEST_P(EveryVariant, LoadShowsThePartyInRamAndSaveChangesOnlyItsFields) {
   ASSERT_NO_THROW(after = variant.read(saved));  // every container field and checksum holds
   EXPECT_EQ(after.ramOffset, before.ramOffset);
   EXPECT_EQ(Difference(after.bytes, WithParty(before, Edited)), "");
-  if (!variant.compressed) {
+  if (!variant.compressed) {  // edited in place: the same file, only the fields' bytes changed
+    EXPECT_EQ(Inode(file), inode);
     EXPECT_EQ(Difference(saved, WithParty({original, before.ramOffset}, Edited)), "");
   }
   ExpectShown(panels, Edited);
