@@ -30,6 +30,8 @@ const Variant AllVariants[] = {
      [](const Bytes& ram) { return Fcsx(ram, {CpuLayout::WithDataBank}, 9); }, ReadFceux},
     {"FCSX compressed at level 9, CPU section second", "game.fc6", Fceux, true,
      [](const Bytes& ram) { return Fcsx(ram, {CpuLayout::Classic, false, Screen::None}, 9); }, ReadFceux},
+    {"FCSX compressed, a screen buffer of noise that deflate makes larger", "game.fc7", Fceux, true,
+     [](const Bytes& ram) { return Fcsx(ram, {.screen = Screen::Noise}, 9); }, ReadFceux},
     {"RetroArch RZIP, RASTATE, Nestopia core", "game.state", RetroArch, true,
      [](const Bytes& ram) { return Rzip(Rastate(Nestopia(ram, false))); }, ReadRetroArch},
     {"RetroArch RZIP in 1 KiB chunks, RASTATE, FCEUmm core", "game.state1", RetroArch, true,

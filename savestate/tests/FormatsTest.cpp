@@ -77,12 +77,16 @@ std::string TestName(const char* name) {
   return text;
 }
 
-class EveryVariant : public ::testing::TestWithParam<Variant> {
+// A case's file, in a fresh folder, and panels to load it into.
+template <typename Case>
+class CaseFile : public ::testing::TestWithParam<Case> {
 protected:
   TempFolder folder;
-  const std::string file = folder.File(GetParam().fileName);
+  const std::string file = folder.File(this->GetParam().fileName);
   MemorySlotPanels panels;
 };
+
+using EveryVariant = CaseFile<Variant>;
 
 TEST_P(EveryVariant, LoadShowsThePartyInRamAndSaveChangesOnlyItsFields) {
   const Variant& variant = GetParam();
@@ -406,12 +410,7 @@ const Refusal Damages[] = {
 };
 // clang-format on
 
-class Refused : public ::testing::TestWithParam<Refusal> {
-protected:
-  TempFolder folder;
-  const std::string file = folder.File(GetParam().fileName);
-  MemorySlotPanels panels;
-};
+using Refused = CaseFile<Refusal>;
 
 TEST_P(Refused, ByLoadAndSaveWithTheFileLeftAlone) {
   const Refusal& refusal = GetParam();
@@ -439,23 +438,6 @@ std::vector<Refusal> KindsRefused() {
 
 INSTANTIATE_TEST_SUITE_P(NotEditable, Refused, ::testing::ValuesIn(KindsRefused()),
                          [](const auto& info) { return TestName(info.param.name); });
-
-// Deflate makes noise a little larger, not smaller: the save must still make room for it.
-TEST(IncompressiblePayload, StillSaves) {
-  TempFolder folder;
-  const std::string file = folder.File("game.fc0");
-  const Bytes original = FcsxState(Sections(RamWithParty(Party, 6), {.screen = Screen::Noise}, 5), 9);
-  WriteFile(file, original);
-  MemorySlotPanels panels;
-  Process::LoadSavestate(file, panels);
-  Enter(panels, Edited);
-  Process::SaveSavestate(file, panels);
-
-  Decoded saved;
-  ASSERT_NO_THROW(saved = ReadFceux(ReadFile(file)));
-  EXPECT_GT(ReadFile(file).size(), Read32(saved.bytes, 4));
-  EXPECT_EQ(Difference(saved.bytes, WithParty(ReadFceux(original), Edited)), "");
-}
 
 }  // namespace
 }  // namespace savestate::tests
