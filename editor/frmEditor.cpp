@@ -165,8 +165,14 @@ void frmEditor::txtExp_Change(int index) {
 }
 
 void frmEditor::mnuFileLoad_Click() {
-  // A cancel leaves the panels and the file name as they are.
-  if (const std::optional<QString> chosen = OSdlg.ShowOpen(this)) LoadFile(*chosen);
+  // A cancel leaves the panels and the file name as they are; so does a dialog that fails.
+  std::optional<QString> chosen;
+  try {
+    chosen = OSdlg.ShowOpen(this);
+  } catch (...) {
+    return ReportFailure(this, FailureOf(std::current_exception(), "The open dialog"));
+  }
+  if (chosen) LoadFile(*chosen);
 }
 
 void frmEditor::mnuFileSave_Click() {
@@ -196,8 +202,8 @@ bool frmEditor::RunFileCommand(const FileCommand& command, const QString& fileNa
     BusyCursor busy;
     command(name, slotPanels_);
     return true;
-  } catch (const savestate::Failure& failure) {
-    ReportFailure(this, failure);
+  } catch (...) {  // whatever stopped it, also memory running out, is reported
+    ReportFailure(this, FailureOf(std::current_exception(), '"' + name + '"'));
     return false;
   }
 }

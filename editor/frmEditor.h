@@ -53,8 +53,8 @@ private:
   void LoadFile(const QString& fileName);
 
   // Runs a load or save on `fileName` under the busy pointer; true when it ran and did not
-  // fail. A failure is reported and the window goes on with the values it has. An empty
-  // name does nothing.
+  // fail. A failure, or any other exception, is reported and the window goes on with the
+  // values it has. An empty name does nothing.
   bool RunFileCommand(const FileCommand& command, const QString& fileName);
 
   OpenFileDialog OSdlg;

@@ -15,6 +15,7 @@ OpenFileDialog::Chooser ScriptedDialog::Chooser() {
   return [this](QWidget*, const QString& lastFileName) -> std::optional<QString> {
     ++shown_;
     lastFileNameSeen_ = lastFileName;
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     if (answers_.empty()) return std::nullopt;
     const QString answer = answers_.front();
     answers_.pop_front();

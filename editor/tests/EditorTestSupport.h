@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ namespace editor::tests {
 class ScriptedDialog {
 public:
   void Answer(const std::optional<QString>& path) { answers_.push_back(path.value_or(QString())); }
+  // The next showing throws `error`, as a dialog that fails.
+  void FailNext(std::exception_ptr error) { failure_ = std::move(error); }
   int shown() const { return shown_; }
   const QString& lastFileNameSeen() const { return lastFileNameSeen_; }
 
@@ -32,6 +35,7 @@ public:
 
 private:
   std::deque<QString> answers_;  // a null text stands for a cancel
+  std::exception_ptr failure_;
   int shown_ = 0;
   QString lastFileNameSeen_;
 };

@@ -12,14 +12,26 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <system_error>
 
 #include "EditorTestSupport.h"
 #include "SavestateFixture.h"
+#include "WriteInterposer.h"
 
 namespace editor::tests {
 
 // The failing command of failureIsReportedAndTheWindowGoesOn.
-enum class Failing { SaveOfTooLargeAValue, SaveIntoAFolderThatIsGone, LoadOfAFolder, LoadFromNowhere };
+enum class Failing {
+  SaveOfTooLargeAValue,
+  SaveIntoAFolderThatIsGone,
+  LoadOfAFolder,
+  LoadFromNowhere,
+  SaveOutOfMemory,
+  SaveSystemError,
+  SaveUnknownError,
+  DialogOutOfMemory
+};
 // What the second, failing load of failedLoadLeavesTheFileNameForSave is given.
 enum class SecondLoad { Folder, FileInAMissingFolder, UnreadableFile };
 // What droppedFileLoadsAsIfChosen drops on the window.
@@ -138,6 +150,9 @@ void FileCommandsTest::saveBeforeAnyLoadDoesNothing() {
   QCOMPARE(editor.field("txtHP", 0)->text(), QStringLiteral("12"));
 }
 
+// Arms `raise` to run, and throw, at the next write of this process: inside the save.
+void ThrowAtFirstWrite(std::function<void()> raise) { savestate::tests::BeforeWrite(1, std::move(raise)); }
+
 void FileCommandsTest::failureIsReportedAndTheWindowGoesOn_data() {
   QTest::addColumn<Failing>("failing");
   QTest::addColumn<QStringList>("reported");  // what the box must name
@@ -151,6 +166,15 @@ void FileCommandsTest::failureIsReportedAndTheWindowGoesOn_data() {
   // The name is shown as plain text, markup and all.
   QTest::newRow("load from a folder that does not exist, named like markup")
       << Failing::LoadFromNowhere << QStringList{"File access", "x<b>y", "No such file or directory"};
+  // Exceptions that are no Failure, from inside a command, are reported all the same.
+  QTest::newRow("save that runs out of memory")
+      << Failing::SaveOutOfMemory << QStringList{"File access", "party.fc0", "not enough memory"};
+  QTest::newRow("save stopped by an error of the system")
+      << Failing::SaveSystemError << QStringList{"File access", "party.fc0", "Input/output error"};
+  QTest::newRow("save stopped by an exception of no known kind")
+      << Failing::SaveUnknownError << QStringList{"File access", "party.fc0", "unknown"};
+  QTest::newRow("open dialog that runs out of memory")
+      << Failing::DialogOutOfMemory << QStringList{"File access", "open dialog", "not enough memory"};
   // clang-format on
 }
 
@@ -176,7 +200,24 @@ void FileCommandsTest::failureIsReportedAndTheWindowGoesOn() {
     case Failing::SaveOfTooLargeAValue: editor.action("mnuFileSave")->trigger(); break;
     case Failing::LoadOfAFolder: LoadThroughMenu(editor, saves.string()); break;
     case Failing::LoadFromNowhere: LoadThroughMenu(editor, folder.File("x<b>y/party.fc0")); break;
+    case Failing::SaveOutOfMemory:
+      ThrowAtFirstWrite([] { throw std::bad_alloc(); });
+      editor.action("mnuFileSave")->trigger();
+      break;
+    case Failing::SaveSystemError:
+      ThrowAtFirstWrite([] { throw std::system_error(EIO, std::generic_category(), "writing the party"); });
+      editor.action("mnuFileSave")->trigger();
+      break;
+    case Failing::SaveUnknownError:
+      ThrowAtFirstWrite([] { throw 42; });
+      editor.action("mnuFileSave")->trigger();
+      break;
+    case Failing::DialogOutOfMemory:
+      editor.dialog.FailNext(std::make_exception_ptr(std::bad_alloc()));
+      editor.action("mnuFileLoad")->trigger();
+      break;
   }
+  savestate::tests::ResetWriteFaults();
 
   QCOMPARE(boxes.boxes().size(), 1);
   const ShownBox& box = boxes.boxes().first();
