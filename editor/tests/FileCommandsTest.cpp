@@ -35,7 +35,7 @@ enum class Failing {
 // What the second, failing load of failedLoadLeavesTheFileNameForSave is given.
 enum class SecondLoad { Folder, FileInAMissingFolder, UnreadableFile };
 // What droppedFileLoadsAsIfChosen drops on the window.
-enum class Dropped { OneFile, TwoFiles, Folder, WebAddress, Fifo };
+enum class Dropped { OneFile, TwoFiles, Folder, WebAddress, Fifo, Missing };
 
 }  // namespace editor::tests
 
@@ -299,35 +299,47 @@ void FileCommandsTest::failedLoadLeavesTheFileNameForSave() {
   QCOMPARE(editor.dialog.lastFileNameSeen(), QString::fromStdString(first));
 }
 
-// Sends a drag of `urls` onto the window and drops it there if the window takes it.
-// Returns whether the window took it.
-bool DropOnWindow(QWidget& window, const QList<QUrl>& urls) {
+// Sends a drag of `urls`, offered as text too as file managers do, onto `target` (a control
+// of the window or the window itself) and drops it there if the window takes it. Returns
+// whether the window took it.
+bool DropOn(QWidget& target, const QList<QUrl>& urls) {
   QMimeData dragged;
   dragged.setUrls(urls);
-  const QPoint at = window.rect().center();
+  QStringList names;
+  for (const QUrl& url : urls) names << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+  dragged.setText(names.join(u'\n'));
+  const QPoint at = target.rect().center();
   QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
   enter.ignore();
-  QApplication::sendEvent(&window, &enter);
+  QApplication::sendEvent(&target, &enter);  // on to the parents until one takes it
   if (!enter.isAccepted()) return false;
   QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
   drop.ignore();
-  QApplication::sendEvent(&window, &drop);
+  QApplication::sendEvent(&target, &drop);  // to the widget that took the drag
   return drop.isAccepted();
 }
 
 void FileCommandsTest::droppedFileLoadsAsIfChosen_data() {
   QTest::addColumn<Dropped>("dropped");
-  QTest::addColumn<bool>("loads");  // and becomes the file Save writes to
+  QTest::addColumn<QString>("target");  // the control it is dropped on; empty: the window
+  QTest::addColumn<bool>("loads");      // and becomes the file Save writes to
   QTest::addColumn<int>("failures");
-  QTest::newRow("one savestate") << Dropped::OneFile << true << 0;
-  QTest::newRow("two savestates") << Dropped::TwoFiles << false << 0;
-  QTest::newRow("a folder") << Dropped::Folder << false << 0;
-  QTest::newRow("a web address") << Dropped::WebAddress << false << 0;
-  QTest::newRow("a FIFO, which fails to load") << Dropped::Fifo << false << 1;
+  // Wherever it is dropped, fields and person list included, the window takes the file.
+  for (const char* target : {"", "txtLevel(0)", "txtExp(0)", "cboPerson(0)", "tbsOptions"})
+    QTest::addRow("one savestate on %s", *target ? target : "the window") << Dropped::OneFile << target << true << 0;
+  for (const char* target : {"", "txtExp(0)"}) {
+    const char* on = *target ? target : "the window";
+    QTest::addRow("two savestates on %s", on) << Dropped::TwoFiles << target << false << 0;
+    QTest::addRow("a folder on %s", on) << Dropped::Folder << target << false << 0;
+    QTest::addRow("a web address on %s", on) << Dropped::WebAddress << target << false << 0;
+    QTest::addRow("a name that does not exist on %s", on) << Dropped::Missing << target << false << 0;
+  }
+  QTest::newRow("a FIFO, which fails to load") << Dropped::Fifo << "" << false << 1;
 }
 
 void FileCommandsTest::droppedFileLoadsAsIfChosen() {
   QFETCH(Dropped, dropped);
+  QFETCH(QString, target);
   QFETCH(bool, loads);
   QFETCH(int, failures);
   TempFolder folder;
@@ -339,7 +351,7 @@ void FileCommandsTest::droppedFileLoadsAsIfChosen() {
   if (dropped == Dropped::Fifo) {
     if (::mkfifo(other.c_str(), 0600) != 0)
       QFAIL(qPrintable(QStringLiteral("cannot make a FIFO: ") + std::strerror(errno)));
-  } else {
+  } else if (dropped != Dropped::Missing) {
     WriteFile(other, otherBytes);
   }
   const QUrl otherUrl = QUrl::fromLocalFile(QString::fromStdString(other));
@@ -349,20 +361,31 @@ void FileCommandsTest::droppedFileLoadsAsIfChosen() {
       {Dropped::Folder, {QUrl::fromLocalFile(QString::fromStdString(folder.path().string()))}},
       {Dropped::WebAddress, {QUrl(QStringLiteral("https://example.org/other.fc0"))}},
       {Dropped::Fifo, {otherUrl}},
+      {Dropped::Missing, {otherUrl}},
   };
   EditorUnderTest editor;
   LoadThroughMenu(editor, first);
+  editor.window.slotPanels().SetText(1, TextField::Ki, "7");  // an unsaved edit
+  const QStringList before = PanelValues(editor.window.slotPanels());
+  QWidget* on = target.isEmpty() ? &editor.window : FindControl<QWidget>(editor.window, target);
+  QVERIFY(on != nullptr);
 
   MessageBoxCloser boxes;
-  QCOMPARE(DropOnWindow(editor.window, urls.value(dropped)), loads || failures > 0);
-  QCoreApplication::processEvents();  // the load runs once the drop has ended
+  QCOMPARE(DropOn(*on, urls.value(dropped)), loads || failures > 0);
+  // The load runs once the drop has ended, so that the program the file came from does
+  // not wait for it.
+  QCOMPARE(PanelValues(editor.window.slotPanels()), before);
+  QCoreApplication::processEvents();
   QCOMPARE(boxes.boxes().size(), failures);
-  QCOMPARE(editor.field("txtLevel", 0)->text(), loads ? QStringLiteral("50") : QStringLiteral("10"));
+  if (loads) QCOMPARE(editor.field("txtLevel", 0)->text(), QStringLiteral("50"));
+  else QCOMPARE(PanelValues(editor.window.slotPanels()), before);
+  if (dropped == Dropped::Missing) QVERIFY(!std::filesystem::exists(other));
 
   editor.window.slotPanels().SetText(0, TextField::Level, "77");
   editor.action("mnuFileSave")->trigger();
   QCOMPARE(SlotZeroLevel(first), loads ? 10 : 77);
-  if (dropped != Dropped::Fifo) QCOMPARE(SlotZeroLevel(other), loads ? 77 : 50);
+  if (dropped != Dropped::Fifo && dropped != Dropped::Missing) QCOMPARE(SlotZeroLevel(other), loads ? 77 : 50);
+  if (dropped == Dropped::Missing) QVERIFY(!std::filesystem::exists(other));
 }
 
 }  // namespace editor::tests
