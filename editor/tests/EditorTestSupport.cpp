@@ -39,6 +39,29 @@ void MessageBoxCloser::CloseActiveBox() {
   box->defaultButton()->click();
 }
 
+namespace {
+// Far longer than a MessageBoxCloser or a DriveNextModal takes to close a box it expects.
+constexpr int UnexpectedAfterMs = 2000;
+}  // namespace
+
+UnexpectedBoxCloser::UnexpectedBoxCloser() {
+  connect(&poll_, &QTimer::timeout, this, &UnexpectedBoxCloser::CloseBoxLeftOpen);
+  poll_.start(100);
+}
+
+void UnexpectedBoxCloser::CloseBoxLeftOpen() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (box == nullptr || !box->isVisible()) return;
+  if (box != showing_) {
+    showing_ = box;
+    shownFor_.start();
+    return;
+  }
+  if (shownFor_.elapsed() < UnexpectedAfterMs) return;
+  QTest::qFail(qPrintable(QStringLiteral("an unexpected message box: ") + box->text()), __FILE__, __LINE__);
+  box->reject();
+}
+
 EditorUnderTest::EditorUnderTest() {
   window.show();
   if (!QTest::qWaitForWindowActive(&window)) qWarning("the editor window did not become active");

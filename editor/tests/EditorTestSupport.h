@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTabBar>
 #include <QTimer>
@@ -66,6 +68,22 @@ private:
   QList<ShownBox> boxes_;
 };
 
+// While alive, fails the running test when a message box stays open with nobody to close
+// it, and closes it: such a box would otherwise wait for ever, and the test with it.
+class UnexpectedBoxCloser : public QObject {
+  Q_OBJECT
+
+public:
+  UnexpectedBoxCloser();
+
+private:
+  void CloseBoxLeftOpen();
+
+  QTimer poll_;
+  QPointer<QMessageBox> showing_;
+  QElapsedTimer shownFor_;
+};
+
 // Runs `drive` on the next modal dialog of type Dialog as soon as it shows, then closes
 // the dialog if `drive` left it open, so that a failed check cannot leave it waiting.
 template <typename Dialog>
@@ -88,6 +106,7 @@ class EditorUnderTest {
 public:
   EditorUnderTest();
 
+  UnexpectedBoxCloser unexpectedBoxes;
   ScriptedDialog dialog;
   frmEditor window{dialog.Chooser()};
 
