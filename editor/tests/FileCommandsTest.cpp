@@ -150,8 +150,16 @@ void FileCommandsTest::saveBeforeAnyLoadDoesNothing() {
   QCOMPARE(editor.field("txtHP", 0)->text(), QStringLiteral("12"));
 }
 
-// Arms `raise` to run, and throw, at the next write of this process: inside the save.
-void ThrowAtFirstWrite(std::function<void()> raise) { savestate::tests::BeforeWrite(1, std::move(raise)); }
+// What the save of `failing` throws at the first write of this process, if anything.
+std::function<void()> RaisedInSave(Failing failing) {
+  switch (failing) {
+    case Failing::SaveOutOfMemory: return [] { throw std::bad_alloc(); };
+    case Failing::SaveSystemError:
+      return [] { throw std::system_error(EIO, std::generic_category(), "writing the party"); };
+    case Failing::SaveUnknownError: return [] { throw 42; };
+    default: return {};
+  }
+}
 
 void FileCommandsTest::failureIsReportedAndTheWindowGoesOn_data() {
   QTest::addColumn<Failing>("failing");
@@ -195,23 +203,15 @@ void FileCommandsTest::failureIsReportedAndTheWindowGoesOn() {
   const Bytes fileBefore = ReadFile(file);
 
   MessageBoxCloser boxes;
+  if (const std::function<void()> raise = RaisedInSave(failing)) savestate::tests::BeforeWrite(1, raise);
   switch (failing) {
     case Failing::SaveIntoAFolderThatIsGone: std::filesystem::remove_all(saves); [[fallthrough]];
-    case Failing::SaveOfTooLargeAValue: editor.action("mnuFileSave")->trigger(); break;
+    case Failing::SaveOfTooLargeAValue:
+    case Failing::SaveOutOfMemory:
+    case Failing::SaveSystemError:
+    case Failing::SaveUnknownError: editor.action("mnuFileSave")->trigger(); break;
     case Failing::LoadOfAFolder: LoadThroughMenu(editor, saves.string()); break;
     case Failing::LoadFromNowhere: LoadThroughMenu(editor, folder.File("x<b>y/party.fc0")); break;
-    case Failing::SaveOutOfMemory:
-      ThrowAtFirstWrite([] { throw std::bad_alloc(); });
-      editor.action("mnuFileSave")->trigger();
-      break;
-    case Failing::SaveSystemError:
-      ThrowAtFirstWrite([] { throw std::system_error(EIO, std::generic_category(), "writing the party"); });
-      editor.action("mnuFileSave")->trigger();
-      break;
-    case Failing::SaveUnknownError:
-      ThrowAtFirstWrite([] { throw 42; });
-      editor.action("mnuFileSave")->trigger();
-      break;
     case Failing::DialogOutOfMemory:
       editor.dialog.FailNext(std::make_exception_ptr(std::bad_alloc()));
       editor.action("mnuFileLoad")->trigger();
