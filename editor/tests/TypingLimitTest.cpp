@@ -113,6 +113,13 @@ void TypingLimitTest::limitBoundsEveryWayIn_data() {
   for (const char* control : {"txtLevel", "txtHP", "txtExp"})
     QTest::addRow("file dropped on %s", control) << Way::DropFile << control << "1" << 0 << "/nowhere/other.fc0"
                                                  << "1";
+  // Nor does a name or an address dragged as plain text.
+  QTest::addRow("file name dropped as text") << Way::Drop << "txtExp"
+                                             << "1" << 0 << "/nowhere/other.fc0"
+                                             << "1";
+  QTest::addRow("web address dropped as text") << Way::Drop << "txtExp"
+                                               << "1" << 0 << "https://example.org/other.fc0"
+                                               << "1";
   QTest::addRow("file dropped over a selection") << Way::DropFile << "txtExp"
                                                  << "12" << 2 << "/nowhere/other.fc0"
                                                  << "12";
