@@ -1,9 +1,10 @@
 #pragma once
 // A line edit whose length limit bounds only what the user puts in: typed keys, pastes,
-// drops and input-method text. Text that replaces a selection takes the selection's room. Text that the program sets
-// with setProgramText is shown whole, so a loaded '65535' stays in a field that takes three typed characters; the user
-// can delete from it but adds nothing until the text is shorter than the limit. (QLineEdit::setMaxLength cannot do
-// this: it cuts the program's text as well.)
+// drops and input-method text; text put over a selection takes the selection's room.
+// Text that the program sets with setProgramText is shown whole, so a loaded '65535'
+// stays in a field that takes three typed characters; the user can delete from it but
+// adds nothing until the text is shorter than the limit. (QLineEdit::setMaxLength cannot
+// do this: it cuts the program's text as well.)
 
 #include <QLineEdit>
 
