@@ -27,11 +27,13 @@ xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 10 "300"
 xdotool key --clearmodifiers ctrl+s
 
-box=$(wait_for_window "Orvo 3 Editor") || {
-  kill -0 "$editor_pid" 2>/dev/null || echo "the editor died in the save" >&2
-  exit 1
-}
-kill -0 "$editor_pid" 2>/dev/null || { echo "the editor died after showing the failure box" >&2; exit 1; }
+# The failure box, titled "Orvo 3 Editor", while the editor lives.
+deadline=$((SECONDS + wait_seconds))
+until box=$(xdotool search --onlyvisible --name "^Orvo 3 Editor\$" | head -n 1) && [[ -n $box ]]; do
+  kill -0 "$editor_pid" 2>/dev/null || { echo "the editor died in the save" >&2; exit 1; }
+  ((SECONDS <= deadline)) || { echo "timed out after $wait_seconds s: no failure box showed" >&2; exit 1; }
+  sleep 0.1
+done
 bounded "focusing the failure box" xdotool windowfocus --sync "$box"
 xdotool key Return
 wait_until_gone "Orvo 3 Editor" "$wait_seconds" || { echo "the failure box did not close" >&2; exit 1; }
