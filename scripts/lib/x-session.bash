@@ -3,6 +3,10 @@
 # shellcheck shell=bash
 
 wait_seconds=${wait_seconds:-20}
+# A command whose failure ends a script under set -e names itself, so that no run ends
+# without saying why.
+set -o errtrace
+trap 'echo "failed (exit status $?): $BASH_COMMAND (${BASH_SOURCE[0]:-$0}:$LINENO)" >&2' ERR
 xvfb_pid=
 wm_pid=
 panel_pid=
