@@ -1,9 +1,10 @@
 #pragma once
 // A line edit whose length limit bounds only what the user puts in: typed keys, pastes,
-// drops and input-method text. Text that the program sets with setProgramText is shown
-// whole, so a loaded '65535' stays in a field that takes three typed characters; the
-// user can delete from it but adds nothing until the text is shorter than the limit.
-// (QLineEdit::setMaxLength cannot do this: it cuts the program's text as well.)
+// drops and input-method text; text put over a selection takes the selection's room.
+// Text that the program sets with setProgramText is shown whole, so a loaded '65535'
+// stays in a field that takes three typed characters; the user can delete from it but
+// adds nothing until the text is shorter than the limit. (QLineEdit::setMaxLength cannot
+// do this: it cuts the program's text as well.)
 
 #include <QLineEdit>
 
@@ -20,6 +21,10 @@ public:
   // its start.
   void setProgramText(const QString& text);
 
+protected:
+  // Files and web addresses are no text for a field: their drop goes on to the window.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+
 private:
   class UserEditLimit;
 
@@ -31,6 +36,9 @@ private:
   int typingLimit_;
   bool settingProgramText_ = false;
   QString textBeforeEdit_;  // the text as it stood before the edit being judged
+  // The selection as it stood before the edit, which replaces it: start and length.
+  int selectionStartBeforeEdit_ = -1;
+  int selectionLengthBeforeEdit_ = 0;
 };
 
 }  // namespace editor

@@ -5,6 +5,8 @@
 
 #include <QTabBar>
 
+class QStyleOptionTab;
+
 namespace editor {
 
 class SlotTabStrip : public QTabBar {
@@ -21,6 +23,10 @@ protected:
 private:
   // The frame that encloses the panels, below the tabs, drawn within `clip`.
   void DrawPane(const QRect& clip);
+  // One tab: its shape by the style, its caption centred across the whole tab.
+  void DrawTab(QPainter& painter, int index);
+  // Where the caption of `tab` goes: the tab's width, at the height the style gives text.
+  QRect CaptionArea(const QStyleOptionTab& tab) const;
 };
 
 }  // namespace editor

@@ -165,17 +165,20 @@ void frmEditor::txtExp_Change(int index) {
 }
 
 void frmEditor::mnuFileLoad_Click() {
-  // A cancel leaves the panels and the file name as they are.
-  if (const std::optional<QString> chosen = OSdlg.ShowOpen(this)) LoadFile(*chosen);
+  // A cancel leaves the panels and the file name as they are; so does a dialog that fails.
+  std::optional<QString> chosen;
+  try {
+    chosen = OSdlg.ShowOpen(this);
+  } catch (...) {
+    return ReportFailure(this, FailureOf(std::current_exception(), "The open dialog"));
+  }
+  if (chosen) LoadFile(*chosen);
 }
 
 void frmEditor::mnuFileSave_Click() {
-  try {
-    SaveFile(OSdlg.FileName(), true);
-  } catch (const savestate::PartyChanged&) {
-    // Asked with the default pointer; Cancel leaves the file and the edits as they are.
-    if (AskToSaveOver(this, OSdlg.FileName())) SaveFile(OSdlg.FileName(), false);
-  }
+  const QString fileName = OSdlg.FileName();
+  // Asked with the default pointer; Cancel leaves the file and the edits as they are.
+  if (SaveFile(fileName, true) && AskToSaveOver(this, fileName)) SaveFile(fileName, false);
 }
 
 // Closing the one window ends the program.
@@ -186,12 +189,18 @@ void frmEditor::mnuFileAbout_Click() {
 }
 
 bool frmEditor::SaveFile(const QString& fileName, bool stopIfPartyChanged) {
-  return RunFileCommand(
+  bool partyChanged = false;
+  RunFileCommand(
       [&](const std::string& name, savestate::SlotPanels& panels) {
-        const auto way = Process::SaveSavestate(name, panels, {&backups_, stopIfPartyChanged});
-        if (way) qCDebug(SaveLog) << "saved" << fileName << savestate::SaveWayName(*way).data();
+        try {
+          const auto way = Process::SaveSavestate(name, panels, {&backups_, stopIfPartyChanged});
+          if (way) qCDebug(SaveLog) << "saved" << fileName << savestate::SaveWayName(*way).data();
+        } catch (const savestate::PartyChanged&) {
+          partyChanged = true;  // no failure: the caller asks
+        }
       },
       fileName);
+  return partyChanged;
 }
 
 void frmEditor::LoadFile(const QString& fileName) {
@@ -205,8 +214,8 @@ bool frmEditor::RunFileCommand(const FileCommand& command, const QString& fileNa
     BusyCursor busy;
     command(name, slotPanels_);
     return true;
-  } catch (const savestate::Failure& failure) {
-    ReportFailure(this, failure);
+  } catch (...) {  // whatever stopped it, also memory running out, is reported
+    ReportFailure(this, FailureOf(std::current_exception(), '"' + name + '"'));
     return false;
   }
 }

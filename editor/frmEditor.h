@@ -50,8 +50,8 @@ private:
   void mnuFileExit_Click();
   void mnuFileAbout_Click();
 
-  // Saves the panels into `fileName`, asking first when its party has changed since the
-  // load; true when it saved.
+  // Saves the panels into `fileName`, reporting any failure; true when it stopped, writing
+  // nothing, because the file's party has changed since the load (only when asked to).
   bool SaveFile(const QString& fileName, bool stopIfPartyChanged);
 
   // Loads `fileName`; once it has loaded it becomes the dialog's file name, so that Save
@@ -59,8 +59,8 @@ private:
   void LoadFile(const QString& fileName);
 
   // Runs a load or save on `fileName` under the busy pointer; true when it ran and did not
-  // fail. A failure is reported and the window goes on with the values it has. An empty
-  // name does nothing.
+  // fail. A failure, or any other exception, is reported and the window goes on with the
+  // values it has. An empty name does nothing.
   bool RunFileCommand(const FileCommand& command, const QString& fileName);
 
   OpenFileDialog OSdlg;

@@ -3,23 +3,24 @@
 // Input: the savestate file.
 //
 // Properties: the reader never crashes and never allocates past its bound (the smoke run
-// sets -malloc_limit_mb); it either refuses an "FCSX" file with a file-access failure that
-// names the file and says it is such a savestate, or gives a place for the table. A table
-// found in the console RAM lies wholly inside that RAM, right after its sub-chunk header,
-// inside the file or the inflated payload. A file of no known kind has the table at its
-// fixed place. Reading the same file twice gives the same place.
+// sets -malloc_limit_mb); it either refuses a file that a format claims, with a file-access
+// failure that names the file and says what it is, or gives a place for the table. A file
+// that no format claims has the table at its fixed place. A RAM found in a claimed file lies
+// wholly inside the file, or inside the data decoded from it; or the table is at its fixed
+// place, as in a classic file whose sections cannot be walked. Reading the same file twice
+// gives the same place, and decoded data encoded again reads back as the same data at the
+// same place.
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "FuzzCheck.h"
 #include "SavestateFixture.h"
 #include "savestate/Failure.h"
 #include "savestate/PartyPlace.h"
+#include "savestate/formats/Formats.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ const std::string& SavestatePath() {
   return path;
 }
 
-std::optional<PartyPlace> Locate() {
+std::optional<PartyPlace> Locate(const Format* claimant) {
   SavestateFile file(SavestatePath(), OpenMode::ReadWriteOrRead);
   try {
     return LocateParty(file);
@@ -40,48 +41,55 @@ std::optional<PartyPlace> Locate() {
     const std::string message = failure.what();
     Require(failure.kind() == FailureKind::FileAccess, "a refusal is no file-access failure");
     Require(message.find(SavestatePath()) != std::string::npos, "a refusal does not name the file");
-    Require(message.find("FCEUX savestate") != std::string::npos, "a refusal does not say what the file is");
+    Require(claimant != nullptr, "a file that no format claims is refused");
+    Require(message.find("it is ") != std::string::npos, "a refusal does not say what the file is");
     return std::nullopt;
   }
 }
 
-// The RAM sub-chunk header that a table found in RAM follows: "RAM\0" and the size 0x800.
-bool FollowsRamHeader(std::span<const std::uint8_t> bytes, std::int64_t tableOffset) {
-  constexpr std::array<std::uint8_t, 8> header{'R', 'A', 'M', 0, 0x00, 0x08, 0, 0};
-  const std::int64_t at = tableOffset - PartyInRam - static_cast<std::int64_t>(header.size());
-  return at >= 0 && static_cast<std::size_t>(at) + header.size() + RamSize <= bytes.size() &&
-         std::equal(header.begin(), header.end(), bytes.begin() + at);
+bool SamePlace(const PartyPlace& a, const PartyPlace& b) {
+  return a.tableOffset == b.tableOffset && a.decoded == b.decoded;
+}
+
+// The whole RAM around the table lies inside `size` bytes.
+bool RamInside(std::int64_t tableOffset, std::size_t size) {
+  const std::int64_t ram = tableOffset - static_cast<std::int64_t>(TableInRam);
+  return ram >= 0 && static_cast<std::size_t>(ram) + RamSize <= size;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const tests::Bytes file(data, data + size);
+  const Format* claimant = ClaimingFormat(ByteSpan(data, std::min(size, ClaimSize)));
   tests::WriteFile(SavestatePath(), file);
-  const std::optional<PartyPlace> place = Locate();
-  const bool fcsx = size >= 4 && std::equal(data, data + 4, "FCSX");
-  if (!place) {
-    Require(fcsx, "a file other than an FCSX savestate is refused");
+  const std::optional<PartyPlace> place = Locate(claimant);
+  if (!place) return 0;
+  const std::optional<PartyPlace> again = Locate(claimant);
+  Require(again && SamePlace(*again, *place), "reading the same file twice gives another place");
+
+  if (!claimant) {
+    Require(!place->decoded && place->tableOffset == Offset(TableFirstPosition),
+            "the table of a file that no format claims is not at its fixed place");
     return 0;
   }
-  const std::optional<PartyPlace> again = Locate();
-  Require(again && again->kind == place->kind && again->tableOffset == place->tableOffset &&
-              again->payload == place->payload,
-          "reading the same file twice gives another place");
-
-  switch (place->kind) {
-    case ContainerKind::Plain:
-      Require(!fcsx, "an FCSX savestate is read as a plain file");
-      Require(place->tableOffset == Offset(TableFirstPosition), "a plain file's table is not at its fixed place");
-      break;
-    case ContainerKind::Classic:
-    case ContainerKind::Fcsx:
-      Require(FollowsRamHeader(file, place->tableOffset), "the table is not inside the file's RAM");
-      break;
-    case ContainerKind::FcsxCompressed:
-      Require(place->file == file, "the compressed file is not read as it is");
-      Require(FollowsRamHeader(place->payload, place->tableOffset), "the table is not inside the payload's RAM");
-      break;
+  if (!place->decoded) {
+    // A classic file whose sections cannot be walked keeps the table's fixed place.
+    Require(RamInside(place->tableOffset, size) || place->tableOffset == Offset(TableFirstPosition),
+            "the RAM does not lie inside the file");
+    return 0;
   }
+  Require(RamInside(place->tableOffset, place->decoded->size()), "the RAM does not lie inside the decoded data");
+  tests::Bytes encoded;
+  try {
+    encoded = place->encode(*place->decoded);
+  } catch (const Failure& failure) {
+    Require(failure.kind() == FailureKind::FileAccess, "encoding fails other than by file access");
+    return 0;
+  }
+  tests::WriteFile(SavestatePath(), encoded);
+  const std::optional<PartyPlace> reread =
+      Locate(ClaimingFormat(ByteSpan(encoded).first(std::min(encoded.size(), ClaimSize))));
+  Require(reread && SamePlace(*reread, *place), "decoded data encoded again reads back otherwise");
   return 0;
 }

@@ -2,16 +2,17 @@
 //
 // Input: byte 0 is the number of edits (mod 16); each edit is a slot byte, a kind byte and,
 // for a person, a code byte or, for a text, a length byte and that many bytes of text. The
-// rest of the input is the savestate file: plain bytes, or a classic or FCSX savestate.
+// rest of the input is the savestate file: plain bytes, or a savestate of any format.
 //
-// Properties: an FCSX savestate that makes no sense is refused by load and save alike, and
-// neither writes; a save without edits leaves every byte of the contents as it was (a file
-// shorter than the table only grows, with zeros; a compressed savestate keeps its inflated
-// payload and its header but for the stored size); after edits a save either fails with
-// an overflow and writes nothing, or writes each field as its checked value and no byte
-// outside the 45 fields; the panels then show what a fresh load shows, and saving again
-// changes nothing. The contents are the file's bytes, or a compressed savestate's payload.
+// Properties: a savestate that makes no sense is refused by load and save alike, and
+// neither writes; a file that no format claims is never refused; a save without edits
+// leaves every byte of the contents as it was (a file shorter than the table only grows,
+// with zeros); after edits a save either fails with an overflow and writes nothing, or
+// writes each field as its checked value and no byte outside the 45 fields; the panels then
+// show what a fresh load shows, and saving again changes nothing. The contents are the
+// file's bytes, or the data decoded from a compressed savestate.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -23,6 +24,7 @@
 #include "savestate/PartyPlace.h"
 #include "savestate/Process.h"
 #include "savestate/TextValue.h"
+#include "savestate/formats/Formats.h"
 
 namespace {
 
@@ -108,17 +110,8 @@ Contents ReadContents() {
   SavestateFile file(SavestatePath(), OpenMode::ReadWriteOrRead);
   PartyPlace place = LocateParty(file);
   const auto tableOffset = static_cast<std::size_t>(place.tableOffset);
-  if (place.kind == ContainerKind::FcsxCompressed) return {std::move(place.payload), tableOffset};
+  if (place.decoded) return {std::move(*place.decoded), tableOffset};
   return {ReadFile(SavestatePath()), tableOffset};
-}
-
-// A compressed savestate's header but for its stored size, and the bytes after its stream.
-Bytes HeaderAndTrailer(const Bytes& file) {
-  const ContainerHeader header = ReadHeader(file);
-  if (header.kind != ContainerKind::FcsxCompressed) return {};
-  Bytes kept(file.begin(), file.begin() + 12);
-  kept.insert(kept.end(), file.begin() + HeaderSize + header.storedSize, file.end());
-  return kept;
 }
 
 // Checks the fields a successful save wrote, and clears them in both copies so that what
@@ -162,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Process::LoadSavestate(SavestatePath(), panels);
   } catch (const Failure& failure) {
     Require(failure.kind() == FailureKind::FileAccess, "a load fails other than by file access");
-    Require(ReadHeader(original).kind != ContainerKind::Plain, "a plain file is refused");
+    Require(ClaimingFormat(ByteSpan(original).first(std::min(original.size(), ClaimSize))) != nullptr,
+            "a file that no format claims is refused");
     bool saved = true;
     try {
       Process::SaveSavestate(SavestatePath(), panels);
@@ -181,8 +175,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (first.tableOffset == Offset(TableFirstPosition) && expected.size() < TableEnd) expected.resize(TableEnd, 0);
   Require(before.bytes == expected, "a save without edits changes the file");
   Require(before.tableOffset == first.tableOffset, "a save without edits moves the table");
-  const Bytes kept = HeaderAndTrailer(ReadFile(SavestatePath()));
-  Require(kept == HeaderAndTrailer(original), "a save changes a compressed savestate's header or trailer");
 
   ApplyEdits(edits, editCount, panels);
   const MemorySlotPanels edited = panels;

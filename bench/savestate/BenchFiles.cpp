@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "ContainerFixture.h"
+#include "FormatFixture.h"
+#include "RawBaseline.h"
 
 namespace bench {
 namespace {
@@ -51,16 +52,26 @@ const Table& PartyBytes() {
 }
 
 BenchFiles::BenchFiles()
-    : small_{"2 KiB", folder_.File("small.fc0")},
-      sparse_{"1 GiB sparse", folder_.File("sparse.fc0")},
-      compressed_{"compressed", folder_.File("compressed.fc0"), true} {
+    : small_{"2 KiB", folder_.File("small.fc0")}, sparse_{"1 GiB sparse", folder_.File("sparse.fc0")} {
   WriteSavestate(small_.path, 2 * 1024);
   WriteSavestate(sparse_.path, off_t{1} << 30);
   tests::Bytes ram = tests::RandomBytes(0x800, 1);
-  std::copy(PartyBytes().begin(), PartyBytes().end(), ram.begin() + 0x300);
-  const tests::Bytes sections = tests::Sections(ram, {}, 1);
-  tests::WriteFile(compressed_.path, tests::FcsxState(sections, 6));
-  compressed_.label = "compressed, " + std::to_string(sections.size() / 1000) + " KB inflated";
+  std::copy(PartyBytes().begin(), PartyBytes().end(), ram.begin() + TableInRam);
+  AddCompressed("FCEUX", "game.fc0", tests::FcsxState(tests::Sections(ram, {}, 1), 6), RawFceux);
+  AddCompressed("RetroArch", "game.state", tests::Rzip(tests::Rastate(tests::Nestopia(ram, false))), RawRzip);
+  AddCompressed("Mednafen", "game.mc0", tests::Mednafen(ram, true), RawGzip);
+  AddCompressed("Mesen 2", "game_1.mss", tests::Mesen2(ram, true), RawMesen2);
+}
+
+void BenchFiles::AddCompressed(const std::string& name, const std::string& fileName, const Bytes& bytes,
+                               const RawCodec& codec) {
+  const Bytes data = codec.decode(bytes);
+  const auto table = std::search(data.begin(), data.end(), PartyBytes().begin(), PartyBytes().end());
+  Check(table != data.end(), "find the party in " + fileName);
+  BenchFile file{name + ", " + std::to_string(data.size() / 1000) + " KB inflated", folder_.File(fileName), &codec,
+                 static_cast<std::size_t>(table - data.begin())};
+  tests::WriteFile(file.path, bytes);
+  compressed_.push_back(std::move(file));
 }
 
 }  // namespace bench

@@ -1,11 +1,12 @@
 #pragma once
 // The savestates the load and save benchmarks work on: a 2 KiB file and a 1 GiB sparse
-// file, both with the same party in their table, and a compressed savestate of about 70 KB,
-// in a temporary folder removed at the end (the tests' TempFolder).
+// file, both with the same party in their table, and a compressed savestate of each
+// emulator that compresses, in a temporary folder removed at the end (the tests' TempFolder).
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "SavestateFixture.h"
 #include "savestate/PartyTable.h"
@@ -13,14 +14,17 @@
 namespace bench {
 
 using Table = std::array<std::uint8_t, savestate::TableSpan>;
+using Bytes = std::vector<std::uint8_t>;
+struct RawCodec;
 
 // The party every benchmark file holds, as the bytes of the table.
 const Table& PartyBytes();
 
 struct BenchFile {
-  std::string label;  // "2 KiB", "1 GiB sparse", "compressed, 70 KB inflated"
+  std::string label;  // "2 KiB", "1 GiB sparse", "FCEUX compressed, 10 KB inflated"
   std::string path;
-  bool compressed = false;
+  const RawCodec* codec = nullptr;  // none: the table lies in the file as stored
+  std::size_t tableOffset = 0;      // with a codec: the table's place in the decoded data
 };
 
 class BenchFiles {
@@ -29,13 +33,16 @@ public:
 
   const BenchFile& Small() const { return small_; }
   const BenchFile& Sparse() const { return sparse_; }
-  const BenchFile& Compressed() const { return compressed_; }
+  // One of each compressed format: FCEUX, RetroArch, Mednafen, Mesen 2.
+  const std::vector<BenchFile>& Compressed() const { return compressed_; }
 
 private:
+  void AddCompressed(const std::string& name, const std::string& fileName, const Bytes& bytes, const RawCodec& codec);
+
   savestate::tests::TempFolder folder_;
   BenchFile small_;
   BenchFile sparse_;
-  BenchFile compressed_;
+  std::vector<BenchFile> compressed_;
 };
 
 }  // namespace bench

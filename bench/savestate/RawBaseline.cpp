@@ -32,41 +32,123 @@ void Statx(int at, const char* path, int flags, unsigned mask, struct statx& sta
   Check(::statx(at, path, flags, mask, &status) == 0, "statx");
 }
 
-using Bytes = std::vector<std::uint8_t>;
-
 std::uint32_t Field32(const Bytes& file, std::size_t at) {
   std::uint32_t value;
   std::memcpy(&value, file.data() + at, sizeof value);  // little-endian, as the machine
   return value;
 }
 
-// The whole file and its payload inflated.
-struct Compressed {
-  Bytes file;
-  Bytes payload;
-};
+void PutField32(Bytes& file, std::size_t at, std::uint32_t value) {
+  std::memcpy(file.data() + at, &value, sizeof value);
+}
 
-Compressed ReadCompressed(const char* path) {
+Bytes ReadWhole(const char* path) {
   const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
   Check(descriptor >= 0, "open");
   struct statx status;
   Statx(descriptor, "", AT_EMPTY_PATH, STATX_SIZE, status);
-  Compressed state{Bytes(status.stx_size), {}};
-  Check(::pread(descriptor, state.file.data(), state.file.size(), 0) == static_cast<ssize_t>(state.file.size()),
-        "pread");
+  Bytes file(status.stx_size);
+  Check(::pread(descriptor, file.data(), file.size(), 0) == static_cast<ssize_t>(file.size()), "pread");
   Check(::close(descriptor) == 0, "close");
-  state.payload.resize(Field32(state.file, 4));
-  uLongf length = state.payload.size();
-  Check(::uncompress(state.payload.data(), &length, state.file.data() + 16, Field32(state.file, 12)) == Z_OK,
-        "uncompress");
-  return state;
+  return file;
 }
 
-// Where the bench's compressed savestate keeps its table: the payload's RAM from $0300.
-std::size_t TableInPayload(const Bytes& payload) {
-  constexpr char ram[] = {'R', 'A', 'M', 0, 0, 8, 0, 0};
-  return static_cast<std::size_t>(std::search(payload.begin(), payload.end(), ram, ram + 8) - payload.begin()) + 8 +
-         0x300;
+// `size` bytes inflated from the stream at `stream`; window bits 15 for zlib, 31 for gzip.
+Bytes Inflated(const std::uint8_t* stream, std::size_t streamSize, std::size_t size, int windowBits) {
+  Bytes bytes(size);
+  z_stream z{};
+  Check(::inflateInit2(&z, windowBits) == Z_OK, "inflateInit2");
+  z.next_in = const_cast<Bytef*>(stream);
+  z.avail_in = static_cast<uInt>(streamSize);
+  z.next_out = bytes.data();
+  z.avail_out = static_cast<uInt>(size);
+  Check(::inflate(&z, Z_FINISH) == Z_STREAM_END, "inflate");
+  ::inflateEnd(&z);
+  return bytes;
+}
+
+// `bytes` deflated at zlib's default level and appended to `to`.
+void AppendDeflated(Bytes& to, const std::uint8_t* bytes, std::size_t size, int windowBits) {
+  z_stream z{};
+  Check(::deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) == Z_OK,
+        "deflateInit2");
+  const std::size_t at = to.size();
+  to.resize(at + ::deflateBound(&z, size));
+  z.next_in = const_cast<Bytef*>(bytes);
+  z.avail_in = static_cast<uInt>(size);
+  z.next_out = to.data() + at;
+  z.avail_out = static_cast<uInt>(to.size() - at);
+  Check(::deflate(&z, Z_FINISH) == Z_STREAM_END, "deflate");
+  to.resize(at + z.total_out);
+  ::deflateEnd(&z);
+}
+
+constexpr int Zlib = 15;
+constexpr int Gzip = 31;
+
+Bytes DecodeFceux(const Bytes& file) { return Inflated(file.data() + 16, Field32(file, 12), Field32(file, 4), Zlib); }
+
+Bytes EncodeFceux(const Bytes& file, const Bytes& sections) {
+  Bytes bytes(file.begin(), file.begin() + 16);
+  AppendDeflated(bytes, sections.data(), sections.size(), Zlib);
+  PutField32(bytes, 12, static_cast<std::uint32_t>(bytes.size() - 16));
+  return bytes;
+}
+
+// RZIP: an 8-byte magic, the chunk size, a 64-bit total, then size-prefixed streams.
+Bytes DecodeRzip(const Bytes& file) {
+  const std::size_t chunk = Field32(file, 8);
+  const std::size_t total = Field32(file, 12);
+  Bytes data;
+  for (std::size_t at = 20; data.size() < total;) {
+    const std::size_t size = Field32(file, at);
+    const Bytes part = Inflated(file.data() + at + 4, size, std::min(chunk, total - data.size()), Zlib);
+    data.insert(data.end(), part.begin(), part.end());
+    at += 4 + size;
+  }
+  return data;
+}
+
+Bytes EncodeRzip(const Bytes& file, const Bytes& data) {
+  const std::size_t chunk = Field32(file, 8);
+  Bytes bytes(file.begin(), file.begin() + 20);
+  for (std::size_t at = 0; at < data.size(); at += chunk) {
+    const std::size_t sizeAt = bytes.size();
+    bytes.resize(sizeAt + 4);
+    AppendDeflated(bytes, data.data() + at, std::min(chunk, data.size() - at), Zlib);
+    PutField32(bytes, sizeAt, static_cast<std::uint32_t>(bytes.size() - sizeAt - 4));
+  }
+  return bytes;
+}
+
+Bytes DecodeGzip(const Bytes& file) { return Inflated(file.data(), file.size(), Field32(file, file.size() - 4), Gzip); }
+
+Bytes EncodeGzip(const Bytes&, const Bytes& data) {
+  Bytes bytes;
+  AppendDeflated(bytes, data.data(), data.size(), Gzip);
+  return bytes;
+}
+
+// Mesen 2: the header to byte 15, the preview (five 32-bit fields, the last its length),
+// the ROM's name (length-prefixed), a flag, the raw and packed sizes, the stream.
+std::size_t Mesen2StreamAt(const Bytes& file) {
+  std::size_t at = 15 + 16;
+  at += 4 + Field32(file, at);
+  at += 4 + Field32(file, at);
+  return at + 1 + 8;
+}
+
+Bytes DecodeMesen2(const Bytes& file) {
+  const std::size_t at = Mesen2StreamAt(file);
+  return Inflated(file.data() + at, Field32(file, at - 4), Field32(file, at - 8), Zlib);
+}
+
+Bytes EncodeMesen2(const Bytes& file, const Bytes& records) {
+  const std::size_t at = Mesen2StreamAt(file);
+  Bytes bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
+  AppendDeflated(bytes, records.data(), records.size(), Zlib);
+  PutField32(bytes, at - 4, static_cast<std::uint32_t>(bytes.size() - at));
+  return bytes;
 }
 
 void WriteFromTable(int descriptor, const Table& table, int position, std::size_t width) {
@@ -110,37 +192,33 @@ void RawSave(const char* path, const Table& table) {
   RawLoad(path, reloaded);
 }
 
-void RawLoadCompressed(const char* path, Table& table) {
-  const Compressed state = ReadCompressed(path);
-  std::copy_n(state.payload.begin() + static_cast<std::ptrdiff_t>(TableInPayload(state.payload)), table.size(),
-              table.begin());
+const RawCodec RawFceux{DecodeFceux, EncodeFceux};
+const RawCodec RawRzip{DecodeRzip, EncodeRzip};
+const RawCodec RawGzip{DecodeGzip, EncodeGzip};
+const RawCodec RawMesen2{DecodeMesen2, EncodeMesen2};
+
+void RawLoadDecoded(const BenchFile& file, Table& table) {
+  const Bytes data = file.codec->decode(ReadWhole(file.path.c_str()));
+  std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(file.tableOffset), table.size(), table.begin());
 }
 
-void RawSaveCompressed(const char* path, const Table& table) {
-  Compressed state = ReadCompressed(path);
-  std::copy(table.begin(), table.end(),
-            state.payload.begin() + static_cast<std::ptrdiff_t>(TableInPayload(state.payload)));
-  Bytes replacement(16 + ::compressBound(state.payload.size()));
-  uLongf length = replacement.size() - 16;
-  Check(::compress2(replacement.data() + 16, &length, state.payload.data(), state.payload.size(),
-                    Z_DEFAULT_COMPRESSION) == Z_OK,
-        "compress2");
-  std::copy_n(state.file.begin(), 12, replacement.begin());
-  const auto stored = static_cast<std::uint32_t>(length);
-  std::memcpy(replacement.data() + 12, &stored, sizeof stored);
-  replacement.resize(16 + length);
+void RawSaveDecoded(const BenchFile& file, const Table& table) {
+  const Bytes old = ReadWhole(file.path.c_str());
+  Bytes data = file.codec->decode(old);
+  std::copy(table.begin(), table.end(), data.begin() + static_cast<std::ptrdiff_t>(file.tableOffset));
+  const Bytes replacement = file.codec->encode(old, data);
 
-  std::string temporary = std::string(path) + ".XXXXXX";
+  std::string temporary = file.path + ".XXXXXX";
   const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
   Check(descriptor >= 0, "mkostemp");
   Check(::pwrite(descriptor, replacement.data(), replacement.size(), 0) == static_cast<ssize_t>(replacement.size()),
         "pwrite");
   Check(::fsync(descriptor) == 0, "fsync");
   Check(::close(descriptor) == 0, "close");
-  Check(::rename(temporary.c_str(), path) == 0, "rename");
+  Check(::rename(temporary.c_str(), file.path.c_str()) == 0, "rename");
 
   Table reloaded;
-  RawLoadCompressed(path, reloaded);
+  RawLoadDecoded(file, reloaded);
 }
 
 }  // namespace bench

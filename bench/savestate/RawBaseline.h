@@ -17,13 +17,24 @@ void RawLoad(const char* path, Table& table);
 // reload of RawLoad. Writes the bytes `table` holds.
 void RawSave(const char* path, const Table& table);
 
-// A compressed savestate's load at the least: open, a statx of its size, one pread of the
-// whole file, close, and zlib's uncompress of the stored stream.
-void RawLoadCompressed(const char* path, Table& table);
+// How a savestate's data is decoded and encoded at the least: zlib called directly, at
+// places the codec knows in advance, with no checks.
+struct RawCodec {
+  Bytes (*decode)(const Bytes& file);
+  Bytes (*encode)(const Bytes& file, const Bytes& decoded);  // the new file
+};
+extern const RawCodec RawFceux;   // "FCSX": one zlib stream after a 16-byte header
+extern const RawCodec RawRzip;    // RetroArch: RZIP chunks of zlib streams
+extern const RawCodec RawGzip;    // Mednafen: the whole file one gzip stream
+extern const RawCodec RawMesen2;  // Mesen 2: one zlib stream after the header and preview
 
-// Its save at the least: the reads and the uncompress of RawLoadCompressed, the table put
-// into the payload, compress2, a temporary file beside it written with one pwrite, fsync,
-// close and rename over the file; then the reload of RawLoadCompressed.
-void RawSaveCompressed(const char* path, const Table& table);
+// A decoded savestate's load at the least: open, a statx of its size, one pread of the
+// whole file, close, the decode, and the table copied from `tableOffset` of the data.
+void RawLoadDecoded(const BenchFile& file, Table& table);
+
+// Its save at the least: the reads and the decode of RawLoadDecoded, the table put into
+// the data, the encode, a temporary file beside it written with one pwrite, fsync, close
+// and rename over the file; then the reload of RawLoadDecoded.
+void RawSaveDecoded(const BenchFile& file, const Table& table);
 
 }  // namespace bench

@@ -1,7 +1,7 @@
 // Times LoadSavestate and SaveSavestate against their raw-call baselines on a 2 KiB and a
-// 1 GiB sparse file and a compressed savestate, checks that a load of a plain file reads
-// only its header and the party table, and prints the ratios.
-// Extra arguments go to Google Benchmark (e.g. --benchmark_repetitions=30).
+// 1 GiB sparse file and a compressed savestate of FCEUX, RetroArch, Mednafen and Mesen 2, checks that a load of a plain
+// file reads only its header and the party table, and prints the ratios. Extra arguments go to Google Benchmark (e.g.
+// --benchmark_repetitions=30).
 
 #include <benchmark/benchmark.h>
 
@@ -54,16 +54,18 @@ std::string SaveName(const BenchFile& file) { return "SaveSavestate, " + file.la
 std::string Baseline(const std::string& name) { return name + " baseline"; }
 
 void RegisterFor(const BenchFile& file, savestate::MemorySlotPanels& panels) {
-  const auto rawLoad = file.compressed ? RawLoadCompressed : RawLoad;
-  const auto rawSave = file.compressed ? RawSaveCompressed : RawSave;
   Register(LoadName(file), [&] { Process::LoadSavestate(file.path, panels); });
-  Register(Baseline(LoadName(file)), [&, rawLoad] {
+  Register(Baseline(LoadName(file)), [&] {
     Table table;
-    rawLoad(file.path.c_str(), table);
+    if (file.codec) RawLoadDecoded(file, table);
+    else RawLoad(file.path.c_str(), table);
     benchmark::DoNotOptimize(table);
   });
   Register(SaveName(file), [&] { Process::SaveSavestate(file.path, panels); });
-  Register(Baseline(SaveName(file)), [&, rawSave] { rawSave(file.path.c_str(), PartyBytes()); });
+  Register(Baseline(SaveName(file)), [&] {
+    if (file.codec) RawSaveDecoded(file, PartyBytes());
+    else RawSave(file.path.c_str(), PartyBytes());
+  });
 }
 
 // Bytes this process has read through read-like system calls so far.
@@ -99,29 +101,29 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
 
   const BenchFiles files;
+  std::vector<const BenchFile*> all{&files.Small(), &files.Sparse()};
+  for (const BenchFile& file : files.Compressed()) all.push_back(&file);
   // One set of panels per file, loaded first, so that each save writes the values it read.
-  savestate::MemorySlotPanels smallPanels, sparsePanels, compressedPanels;
-  Process::LoadSavestate(files.Small().path, smallPanels);
-  Process::LoadSavestate(files.Sparse().path, sparsePanels);
-  Process::LoadSavestate(files.Compressed().path, compressedPanels);
-  RegisterFor(files.Small(), smallPanels);
-  RegisterFor(files.Sparse(), sparsePanels);
-  RegisterFor(files.Compressed(), compressedPanels);
+  std::vector<savestate::MemorySlotPanels> panels(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    Process::LoadSavestate(all[i]->path, panels[i]);
+    RegisterFor(*all[i], panels[i]);
+  }
 
   MedianCollector medians;
   benchmark::RunSpecifiedBenchmarks(&medians);
   benchmark::Shutdown();
 
   std::vector<std::optional<RatioRow>> rows;
-  for (const BenchFile* file : {&files.Small(), &files.Sparse(), &files.Compressed()})
+  for (const BenchFile* file : all)
     for (const std::string& name : {LoadName(*file), SaveName(*file)})
       rows.push_back(medians.Row(name, name, Baseline(name), 1.5));
   for (const auto& name : {LoadName, SaveName})
     rows.push_back(medians.Row(name(files.Sparse()) + " / " + files.Small().label, name(files.Sparse()),
                                name(files.Small()), 1.1));
-  savestate::MemorySlotPanels panels;
+  savestate::MemorySlotPanels sparsePanels;
   rows.push_back(RatioRow{"Bytes read by a load, " + files.Sparse().label,
-                          BytesReadBy([&] { Process::LoadSavestate(files.Sparse().path, panels); }),
+                          BytesReadBy([&] { Process::LoadSavestate(files.Sparse().path, sparsePanels); }),
                           savestate::ClaimSize + savestate::TableSpan, "B", 1.0});
 
   bool met = true;

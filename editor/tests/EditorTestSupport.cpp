@@ -15,6 +15,7 @@ OpenFileDialog::Chooser ScriptedDialog::Chooser() {
   return [this](QWidget*, const QString& lastFileName) -> std::optional<QString> {
     ++shown_;
     lastFileNameSeen_ = lastFileName;
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     if (answers_.empty()) return std::nullopt;
     const QString answer = answers_.front();
     answers_.pop_front();
@@ -36,6 +37,29 @@ void MessageBoxCloser::CloseActiveBox() {
   for (QAbstractButton* button : box->buttons()) shown.buttons << button->text();
   boxes_ << shown;
   box->defaultButton()->click();
+}
+
+namespace {
+// Far longer than a MessageBoxCloser or a DriveNextModal takes to close a box it expects.
+constexpr int UnexpectedAfterMs = 2000;
+}  // namespace
+
+UnexpectedBoxCloser::UnexpectedBoxCloser() {
+  connect(&poll_, &QTimer::timeout, this, &UnexpectedBoxCloser::CloseBoxLeftOpen);
+  poll_.start(100);
+}
+
+void UnexpectedBoxCloser::CloseBoxLeftOpen() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (box == nullptr || !box->isVisible()) return;
+  if (box != showing_) {
+    showing_ = box;
+    shownFor_.start();
+    return;
+  }
+  if (shownFor_.elapsed() < UnexpectedAfterMs) return;
+  QTest::qFail(qPrintable(QStringLiteral("an unexpected message box: ") + box->text()), __FILE__, __LINE__);
+  box->reject();
 }
 
 EditorUnderTest::EditorUnderTest() {

@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTabBar>
 #include <QTimer>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +28,8 @@ namespace editor::tests {
 class ScriptedDialog {
 public:
   void Answer(const std::optional<QString>& path) { answers_.push_back(path.value_or(QString())); }
+  // The next showing throws `error`, as a dialog that fails.
+  void FailNext(std::exception_ptr error) { failure_ = std::move(error); }
   int shown() const { return shown_; }
   const QString& lastFileNameSeen() const { return lastFileNameSeen_; }
 
@@ -32,6 +37,7 @@ public:
 
 private:
   std::deque<QString> answers_;  // a null text stands for a cancel
+  std::exception_ptr failure_;
   int shown_ = 0;
   QString lastFileNameSeen_;
 };
@@ -62,6 +68,22 @@ private:
   QList<ShownBox> boxes_;
 };
 
+// While alive, fails the running test when a message box stays open with nobody to close
+// it, and closes it: such a box would otherwise wait for ever, and the test with it.
+class UnexpectedBoxCloser : public QObject {
+  Q_OBJECT
+
+public:
+  UnexpectedBoxCloser();
+
+private:
+  void CloseBoxLeftOpen();
+
+  QTimer poll_;
+  QPointer<QMessageBox> showing_;
+  QElapsedTimer shownFor_;
+};
+
 // Runs `drive` on the next modal dialog of type Dialog as soon as it shows, then closes
 // the dialog if `drive` left it open, so that a failed check cannot leave it waiting.
 template <typename Dialog>
@@ -84,6 +106,7 @@ class EditorUnderTest {
 public:
   EditorUnderTest();
 
+  UnexpectedBoxCloser unexpectedBoxes;
   ScriptedDialog dialog;
   frmEditor window{dialog.Chooser()};
 

@@ -12,18 +12,30 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <system_error>
 
 #include "EditorTestSupport.h"
 #include "SavestateFixture.h"
+#include "WriteInterposer.h"
 
 namespace editor::tests {
 
 // The failing command of failureIsReportedAndTheWindowGoesOn.
-enum class Failing { SaveOfTooLargeAValue, SaveIntoAFolderThatIsGone, LoadOfAFolder, LoadFromNowhere };
+enum class Failing {
+  SaveOfTooLargeAValue,
+  SaveIntoAFolderThatIsGone,
+  LoadOfAFolder,
+  LoadFromNowhere,
+  SaveOutOfMemory,
+  SaveSystemError,
+  SaveUnknownError,
+  DialogOutOfMemory
+};
 // What the second, failing load of failedLoadLeavesTheFileNameForSave is given.
 enum class SecondLoad { Folder, FileInAMissingFolder, UnreadableFile };
 // What droppedFileLoadsAsIfChosen drops on the window.
-enum class Dropped { OneFile, TwoFiles, Folder, WebAddress, Fifo };
+enum class Dropped { OneFile, TwoFiles, Folder, WebAddress, Fifo, Missing };
 
 }  // namespace editor::tests
 
@@ -138,6 +150,17 @@ void FileCommandsTest::saveBeforeAnyLoadDoesNothing() {
   QCOMPARE(editor.field("txtHP", 0)->text(), QStringLiteral("12"));
 }
 
+// What the save of `failing` throws at the first write of this process, if anything.
+std::function<void()> RaisedInSave(Failing failing) {
+  switch (failing) {
+    case Failing::SaveOutOfMemory: return [] { throw std::bad_alloc(); };
+    case Failing::SaveSystemError:
+      return [] { throw std::system_error(EIO, std::generic_category(), "writing the party"); };
+    case Failing::SaveUnknownError: return [] { throw 42; };
+    default: return {};
+  }
+}
+
 void FileCommandsTest::failureIsReportedAndTheWindowGoesOn_data() {
   QTest::addColumn<Failing>("failing");
   QTest::addColumn<QStringList>("reported");  // what the box must name
@@ -151,6 +174,15 @@ void FileCommandsTest::failureIsReportedAndTheWindowGoesOn_data() {
   // The name is shown as plain text, markup and all.
   QTest::newRow("load from a folder that does not exist, named like markup")
       << Failing::LoadFromNowhere << QStringList{"File access", "x<b>y", "No such file or directory"};
+  // Exceptions that are no Failure, from inside a command, are reported all the same.
+  QTest::newRow("save that runs out of memory")
+      << Failing::SaveOutOfMemory << QStringList{"File access", "party.fc0", "not enough memory"};
+  QTest::newRow("save stopped by an error of the system")
+      << Failing::SaveSystemError << QStringList{"File access", "party.fc0", "Input/output error"};
+  QTest::newRow("save stopped by an exception of no known kind")
+      << Failing::SaveUnknownError << QStringList{"File access", "party.fc0", "unknown"};
+  QTest::newRow("open dialog that runs out of memory")
+      << Failing::DialogOutOfMemory << QStringList{"File access", "open dialog", "not enough memory"};
   // clang-format on
 }
 
@@ -171,12 +203,21 @@ void FileCommandsTest::failureIsReportedAndTheWindowGoesOn() {
   const Bytes fileBefore = ReadFile(file);
 
   MessageBoxCloser boxes;
+  if (const std::function<void()> raise = RaisedInSave(failing)) savestate::tests::BeforeWrite(1, raise);
   switch (failing) {
     case Failing::SaveIntoAFolderThatIsGone: std::filesystem::remove_all(saves); [[fallthrough]];
-    case Failing::SaveOfTooLargeAValue: editor.action("mnuFileSave")->trigger(); break;
+    case Failing::SaveOfTooLargeAValue:
+    case Failing::SaveOutOfMemory:
+    case Failing::SaveSystemError:
+    case Failing::SaveUnknownError: editor.action("mnuFileSave")->trigger(); break;
     case Failing::LoadOfAFolder: LoadThroughMenu(editor, saves.string()); break;
     case Failing::LoadFromNowhere: LoadThroughMenu(editor, folder.File("x<b>y/party.fc0")); break;
+    case Failing::DialogOutOfMemory:
+      editor.dialog.FailNext(std::make_exception_ptr(std::bad_alloc()));
+      editor.action("mnuFileLoad")->trigger();
+      break;
   }
+  savestate::tests::ResetWriteFaults();
 
   QCOMPARE(boxes.boxes().size(), 1);
   const ShownBox& box = boxes.boxes().first();
@@ -258,35 +299,47 @@ void FileCommandsTest::failedLoadLeavesTheFileNameForSave() {
   QCOMPARE(editor.dialog.lastFileNameSeen(), QString::fromStdString(first));
 }
 
-// Sends a drag of `urls` onto the window and drops it there if the window takes it.
-// Returns whether the window took it.
-bool DropOnWindow(QWidget& window, const QList<QUrl>& urls) {
+// Sends a drag of `urls`, offered as text too as file managers do, onto `target` (a control
+// of the window or the window itself) and drops it there if the window takes it. Returns
+// whether the window took it.
+bool DropOn(QWidget& target, const QList<QUrl>& urls) {
   QMimeData dragged;
   dragged.setUrls(urls);
-  const QPoint at = window.rect().center();
+  QStringList names;
+  for (const QUrl& url : urls) names << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+  dragged.setText(names.join(u'\n'));
+  const QPoint at = target.rect().center();
   QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
   enter.ignore();
-  QApplication::sendEvent(&window, &enter);
+  QApplication::sendEvent(&target, &enter);  // on to the parents until one takes it
   if (!enter.isAccepted()) return false;
   QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
   drop.ignore();
-  QApplication::sendEvent(&window, &drop);
+  QApplication::sendEvent(&target, &drop);  // to the widget that took the drag
   return drop.isAccepted();
 }
 
 void FileCommandsTest::droppedFileLoadsAsIfChosen_data() {
   QTest::addColumn<Dropped>("dropped");
-  QTest::addColumn<bool>("loads");  // and becomes the file Save writes to
+  QTest::addColumn<QString>("target");  // the control it is dropped on; empty: the window
+  QTest::addColumn<bool>("loads");      // and becomes the file Save writes to
   QTest::addColumn<int>("failures");
-  QTest::newRow("one savestate") << Dropped::OneFile << true << 0;
-  QTest::newRow("two savestates") << Dropped::TwoFiles << false << 0;
-  QTest::newRow("a folder") << Dropped::Folder << false << 0;
-  QTest::newRow("a web address") << Dropped::WebAddress << false << 0;
-  QTest::newRow("a FIFO, which fails to load") << Dropped::Fifo << false << 1;
+  // Wherever it is dropped, fields and person list included, the window takes the file.
+  for (const char* target : {"", "txtLevel(0)", "txtExp(0)", "cboPerson(0)", "tbsOptions"})
+    QTest::addRow("one savestate on %s", *target ? target : "the window") << Dropped::OneFile << target << true << 0;
+  for (const char* target : {"", "txtExp(0)"}) {
+    const char* on = *target ? target : "the window";
+    QTest::addRow("two savestates on %s", on) << Dropped::TwoFiles << target << false << 0;
+    QTest::addRow("a folder on %s", on) << Dropped::Folder << target << false << 0;
+    QTest::addRow("a web address on %s", on) << Dropped::WebAddress << target << false << 0;
+    QTest::addRow("a name that does not exist on %s", on) << Dropped::Missing << target << false << 0;
+  }
+  QTest::newRow("a FIFO, which fails to load") << Dropped::Fifo << "" << false << 1;
 }
 
 void FileCommandsTest::droppedFileLoadsAsIfChosen() {
   QFETCH(Dropped, dropped);
+  QFETCH(QString, target);
   QFETCH(bool, loads);
   QFETCH(int, failures);
   TempFolder folder;
@@ -298,7 +351,7 @@ void FileCommandsTest::droppedFileLoadsAsIfChosen() {
   if (dropped == Dropped::Fifo) {
     if (::mkfifo(other.c_str(), 0600) != 0)
       QFAIL(qPrintable(QStringLiteral("cannot make a FIFO: ") + std::strerror(errno)));
-  } else {
+  } else if (dropped != Dropped::Missing) {
     WriteFile(other, otherBytes);
   }
   const QUrl otherUrl = QUrl::fromLocalFile(QString::fromStdString(other));
@@ -308,20 +361,31 @@ void FileCommandsTest::droppedFileLoadsAsIfChosen() {
       {Dropped::Folder, {QUrl::fromLocalFile(QString::fromStdString(folder.path().string()))}},
       {Dropped::WebAddress, {QUrl(QStringLiteral("https://example.org/other.fc0"))}},
       {Dropped::Fifo, {otherUrl}},
+      {Dropped::Missing, {otherUrl}},
   };
   EditorUnderTest editor;
   LoadThroughMenu(editor, first);
+  editor.window.slotPanels().SetText(1, TextField::Ki, "7");  // an unsaved edit
+  const QStringList before = PanelValues(editor.window.slotPanels());
+  QWidget* on = target.isEmpty() ? &editor.window : FindControl<QWidget>(editor.window, target);
+  QVERIFY(on != nullptr);
 
   MessageBoxCloser boxes;
-  QCOMPARE(DropOnWindow(editor.window, urls.value(dropped)), loads || failures > 0);
-  QCoreApplication::processEvents();  // the load runs once the drop has ended
+  QCOMPARE(DropOn(*on, urls.value(dropped)), loads || failures > 0);
+  // The load runs once the drop has ended, so that the program the file came from does
+  // not wait for it.
+  QCOMPARE(PanelValues(editor.window.slotPanels()), before);
+  QCoreApplication::processEvents();
   QCOMPARE(boxes.boxes().size(), failures);
-  QCOMPARE(editor.field("txtLevel", 0)->text(), loads ? QStringLiteral("50") : QStringLiteral("10"));
+  if (loads) QCOMPARE(editor.field("txtLevel", 0)->text(), QStringLiteral("50"));
+  else QCOMPARE(PanelValues(editor.window.slotPanels()), before);
+  if (dropped == Dropped::Missing) QVERIFY(!std::filesystem::exists(other));
 
   editor.window.slotPanels().SetText(0, TextField::Level, "77");
   editor.action("mnuFileSave")->trigger();
   QCOMPARE(SlotZeroLevel(first), loads ? 10 : 77);
-  if (dropped != Dropped::Fifo) QCOMPARE(SlotZeroLevel(other), loads ? 77 : 50);
+  if (dropped != Dropped::Fifo && dropped != Dropped::Missing) QCOMPARE(SlotZeroLevel(other), loads ? 77 : 50);
+  if (dropped == Dropped::Missing) QVERIFY(!std::filesystem::exists(other));
 }
 
 }  // namespace editor::tests

@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScopeGuard>
 #include <QTest>
 #include <cerrno>
 #include <cstring>
@@ -121,6 +122,8 @@ void OpenDialogTest::nameWithQuotesOpensExactlyThatFile_data() {
   QTest::newRow("clicked in the list") << "click" << QStringList{R"(say "hi".fc0)"} << R"(say "hi".fc0)";
   QTest::newRow("folder with quotes, then a file in it")
       << "paste" << QStringList{R"(old "saves")", "party.fc0"} << R"(old "saves"/party.fc0)";
+  // HOME is the test's folder; the dialog opens elsewhere.
+  QTest::newRow("typed from the home folder") << "type" << QStringList{R"(~/say "hi".fc0)"} << R"(say "hi".fc0)";
 }
 
 // Qt's own dialog reads double quotes as a list of names and would open "best" or "quoted".
@@ -133,6 +136,10 @@ void OpenDialogTest::nameWithQuotesOpensExactlyThatFile() {
   Touch(folder, "best");
   std::filesystem::create_directory(folder.path() / R"(old "saves")");
   const QString path = QString::fromStdString(folder.path().string());
+  TempFolder elsewhere;
+  const QByteArray home = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(path));
+  const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
 
   DriveNextModal<QFileDialog>([&](QFileDialog& dialog) {
     QVERIFY(QTest::qWaitForWindowActive(&dialog));  // so that the name field can take the focus
@@ -157,7 +164,9 @@ void OpenDialogTest::nameWithQuotesOpensExactlyThatFile() {
       QTest::keyClick(field, Qt::Key_Return);
     }
   });
-  const std::optional<QString> chosen = OpenFileDialog::ChooseWithFileDialog(nullptr, path + "/any.fc0");
+  const bool fromHome = names.first().startsWith(u'~');
+  const QString lastFolder = fromHome ? QString::fromStdString(elsewhere.path().string()) : path;
+  const std::optional<QString> chosen = OpenFileDialog::ChooseWithFileDialog(nullptr, lastFolder + "/any.fc0");
 
   QCOMPARE(chosen, std::optional<QString>(path + "/" + expected));
 }

@@ -23,6 +23,7 @@ private slots:
   void controlsSitAtTheirPlaces_data();
   void controlsSitAtTheirPlaces();
   void windowHasFixedClientAreaTitleAndIcon();
+  void movedWindowStaysWhereMovedWhenShownAgain();
   void clientAreaUsesArial();
   void tabsAreP1ToP9();
   void personListsOfferTheTwelveEntries();
@@ -107,6 +108,21 @@ void WindowLayoutTest::windowHasFixedClientAreaTitleAndIcon() {
   QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
 
   QVERIFY(!window.windowIcon().pixmap(32).isNull());
+}
+
+// Only the first showing is centred; a window the user moved, hid and showed again stays.
+void WindowLayoutTest::movedWindowStaysWhereMovedWhenShownAgain() {
+  EditorUnderTest editor;
+  QMainWindow& window = editor.window;
+  const QPoint moved = window.pos() + QPoint(37, -23);
+  window.move(moved);
+  QCOMPARE(window.pos(), moved);
+
+  window.hide();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(50);  // for any re-centring that a late expose would bring
+  QCOMPARE(window.pos(), moved);
 }
 
 void WindowLayoutTest::clientAreaUsesArial() {

@@ -17,6 +17,27 @@ uInt Count(std::size_t size) {
   return static_cast<uInt>(size);
 }
 
+// What one call of inflate made of `stream`, written into `out`.
+struct Inflation {
+  int result;
+  std::size_t produced;
+  std::string_view message;  // zlib's own, a static text
+};
+
+Inflation InflateInto(ByteSpan stream, std::span<std::uint8_t> out, Wrapper wrapper, int flush) {
+  z_stream z{};
+  if (::inflateInit2(&z, WindowBits(wrapper)) != Z_OK) throw std::bad_alloc();
+  z.next_in = const_cast<Bytef*>(stream.data());
+  z.avail_in = Count(stream.size());
+  z.next_out = out.data();
+  z.avail_out = Count(out.size());
+  const int result = ::inflate(&z, flush);
+  const Inflation inflation{result, z.total_out, z.msg ? z.msg : ""};
+  ::inflateEnd(&z);
+  if (result == Z_MEM_ERROR) throw std::bad_alloc();
+  return inflation;
+}
+
 }  // namespace
 
 Bytes Inflate(ByteSpan stream, std::size_t size, Wrapper wrapper) {
@@ -24,35 +45,18 @@ Bytes Inflate(ByteSpan stream, std::size_t size, Wrapper wrapper) {
   constexpr std::size_t MostPacked = 1032;
   if (size / MostPacked > stream.size()) throw Unreadable("whose compressed data is damaged");
   Bytes bytes(size);
-  z_stream z{};
-  if (::inflateInit2(&z, WindowBits(wrapper)) != Z_OK) throw std::bad_alloc();
-  z.next_in = const_cast<Bytef*>(stream.data());
-  z.avail_in = Count(stream.size());
-  z.next_out = bytes.data();
-  z.avail_out = Count(size);
-  const int result = ::inflate(&z, Z_FINISH);
-  const std::string_view message = z.msg ? z.msg : "";
-  const bool whole = result == Z_STREAM_END && z.total_out == size;
-  ::inflateEnd(&z);
-  if (result == Z_MEM_ERROR) throw std::bad_alloc();
+  const Inflation inflation = InflateInto(stream, bytes, wrapper, Z_FINISH);
   // zlib checks the checksum only once every byte has come out right.
-  if (message == "incorrect data check" || message == "incorrect length check")
+  if (inflation.message == "incorrect data check" || inflation.message == "incorrect length check")
     throw Unreadable("whose checksum does not match its data");
-  if (!whole) throw Unreadable("whose compressed data is damaged");
+  if (inflation.result != Z_STREAM_END || inflation.produced != size)
+    throw Unreadable("whose compressed data is damaged");
   return bytes;
 }
 
 Bytes InflateStart(ByteSpan stream, std::size_t most, Wrapper wrapper) {
   Bytes bytes(most);
-  z_stream z{};
-  if (::inflateInit2(&z, WindowBits(wrapper)) != Z_OK) throw std::bad_alloc();
-  z.next_in = const_cast<Bytef*>(stream.data());
-  z.avail_in = Count(stream.size());
-  z.next_out = bytes.data();
-  z.avail_out = Count(most);
-  ::inflate(&z, Z_SYNC_FLUSH);
-  bytes.resize(z.total_out);
-  ::inflateEnd(&z);
+  bytes.resize(InflateInto(stream, bytes, wrapper, Z_SYNC_FLUSH).produced);
   return bytes;
 }
 

@@ -48,7 +48,7 @@ RamPlace LocateState(ByteSpan state) {
   const std::uint64_t width = header.U32();
   const std::uint64_t height = header.U32();
   const std::uint64_t pixels = width * height;  // below 2^64
-  if (total > state.size()) throw Unreadable("whose header gives a length beyond its data");
+  if (total != state.size()) throw Unreadable("whose header gives another length than its data's");
   Cursor sections(state.first(total), HeaderSize, std::string(NoRam));
   if (pixels > total) throw Unreadable(std::string(NoRam));
   sections.Skip(pixels * 3);  // the preview, RGB

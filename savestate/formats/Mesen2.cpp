@@ -3,6 +3,7 @@
 // after their raw and packed sizes, or raw to the end of the file. The RAM is the record
 // "memoryManager.internalRam". Mesen 2 inflates into exactly the raw size, which a save keeps.
 
+#include <optional>
 #include <string>
 
 #include "savestate/formats/AllFormats.h"
@@ -21,15 +22,17 @@ constexpr std::string_view PastEnd = "whose records run past the end of the file
 
 bool Claims(ByteSpan first) { return StartsWith(first, "MSS"); }
 
+// Every record is walked, so that records cut short are refused as Mesen 2 refuses them.
 RamPlace LocateInRecords(ByteSpan records) {
+  std::optional<std::size_t> ram;
   for (Cursor cursor(records, 0, std::string(PastEnd)); !cursor.AtEnd();) {
     const std::string_view key = cursor.Text();
     const std::uint32_t size = cursor.U32();
-    const std::size_t at = cursor.at();
+    if (key == RamKey && size == RamSize) ram = cursor.at();
     cursor.Skip(size);
-    if (key == RamKey && size == RamSize) return {at, std::nullopt, {}};
   }
-  throw Unreadable("whose records hold no console RAM");
+  if (!ram) throw Unreadable("whose records hold no console RAM");
+  return {*ram, std::nullopt, {}};
 }
 
 RamPlace Locate(ByteSpan file) {

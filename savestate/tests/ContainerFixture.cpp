@@ -3,23 +3,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
 
 namespace savestate::tests {
 namespace {
-
-void Append(Bytes& bytes, std::string_view text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
-
-void Append32(Bytes& bytes, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-std::uint32_t Read32(const Bytes& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 |
-                                    bytes.at(at + 3) << 24);
-}
 
 // A sub-chunk: a 4-byte name, NUL-padded, its size, its bytes.
 void AppendChunk(Bytes& body, std::string_view name, const Bytes& data) {
@@ -64,8 +54,10 @@ Bytes PpuSection(unsigned seed) {
   return body;
 }
 
-// A screen buffer: mostly runs of one colour, as a game's picture is, so it compresses.
-Bytes ScreenSection(unsigned seed) {
+// A screen buffer: mostly runs of one colour, as a game's picture is, so it compresses;
+// or noise, which does not.
+Bytes ScreenSection(Screen kind, unsigned seed) {
+  if (kind == Screen::Noise) return RandomBytes(65544, seed + 3);
   Bytes screen(65544);
   const Bytes colours = RandomBytes(screen.size() / 64 + 1, seed);
   for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = colours[i / 64] & 0x3F;
@@ -89,6 +81,31 @@ Bytes Joined(Bytes head, std::span<const std::uint8_t> tail) {
   return head;
 }
 
+// The offset in `sections` of the data of the one 0x800-byte "RAM" sub-chunk of section 1,
+// every section and every sub-chunk of section 1 checked to fill its space exactly.
+std::size_t RamInSections(ByteView sections) {
+  std::optional<std::size_t> ram;
+  for (Cursor at(sections); at.Left() > 0;) {
+    const std::uint8_t type = at.Byte("a section's type");
+    const std::uint32_t size = at.U32("a section's size");
+    const std::size_t begin = at.At();
+    const ByteView body = at.Take(size, "section " + std::to_string(type));
+    if (type != 1) continue;
+    for (Cursor chunk(body); chunk.Left() > 0;) {
+      const std::string name = chunk.Text(4, "a sub-chunk's name");
+      const std::uint32_t length = chunk.U32("sub-chunk " + name + "'s size");
+      const std::size_t data = begin + chunk.At();
+      chunk.Take(length, "sub-chunk " + name);
+      if (name != "RAM") continue;
+      Check(length == 0x800, "the RAM sub-chunk holds " + std::to_string(length) + " bytes");
+      Check(!ram, "section 1 holds two RAM sub-chunks");
+      ram = data;
+    }
+  }
+  Check(ram.has_value(), "no RAM sub-chunk in section 1");
+  return *ram;
+}
+
 }  // namespace
 
 void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
@@ -100,7 +117,7 @@ Bytes Sections(const Bytes& ram, const StateShape& shape, unsigned seed) {
   if (!shape.cpuSectionFirst) AppendSection(sections, 3, PpuSection(seed));
   AppendSection(sections, 1, CpuSection(ram, shape.cpu, seed));
   if (shape.cpuSectionFirst) AppendSection(sections, 3, PpuSection(seed));
-  AppendSection(sections, 8, ScreenSection(seed));
+  if (shape.screen != Screen::None) AppendSection(sections, 8, ScreenSection(shape.screen, seed));
   return sections;
 }
 
@@ -111,9 +128,9 @@ std::size_t RamOffset(const Bytes& sections) {
   return static_cast<std::size_t>(at - sections.begin()) + ram.size();
 }
 
-Bytes ClassicState(const Bytes& sections) {
+Bytes ClassicState(const Bytes& sections, std::uint32_t version) {
   // Version byte 0xFF: the version number follows at bytes 8-11.
-  return Joined(Header("FCS\xFF", static_cast<std::uint32_t>(sections.size()), 9812, 0), sections);
+  return Joined(Header("FCS\xFF", static_cast<std::uint32_t>(sections.size()), version, 0), sections);
 }
 
 Bytes FcsxState(const Bytes& sections, std::optional<int> level) {
@@ -139,6 +156,29 @@ FcsxParts ReadFcsx(const Bytes& file) {
   if (::uncompress2(parts.payload.data(), &length, file.data() + 16, &stored) != Z_OK || length != parts.payloadSize)
     throw std::runtime_error("the stored payload does not inflate");
   return parts;
+}
+
+Decoded ReadFceux(const Bytes& file) {
+  Cursor header(file);
+  const std::string magic = header.Text(4, "the header");
+  const std::uint32_t payloadSize = header.U32("the payload size");
+  header.U32("the version");
+  if (magic.starts_with("FCS") && magic != "FCSX") {
+    Check(payloadSize == file.size() - 16, "the payload size is not the file's size less the header");
+    return {file, 16 + RamInSections(ByteView(file).subspan(16))};
+  }
+  Check(magic == "FCSX", "the magic is neither FCS nor FCSX");
+  const std::uint32_t storedSize = header.U32("the stored size");
+  if (storedSize == 0xFFFFFFFF) {
+    Check(payloadSize == file.size() - 16, "the payload size is not the file's size less the header");
+    return {file, 16 + RamInSections(ByteView(file).subspan(16))};
+  }
+  const Bytes payload = Inflate(header.Take(storedSize, "the stored stream"));
+  Check(payload.size() == payloadSize, "the stream does not inflate to the payload size");
+  Decoded decoded{Bytes(file.begin(), file.begin() + 12), 0};
+  decoded.ramOffset = decoded.bytes.size() + RamInSections(payload);
+  Append(decoded.bytes, payload);
+  return decoded;
 }
 
 Bytes RamWithParty(const Record (&records)[SlotCount], unsigned seed) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "SavestateFixture.h"
+#include "FixtureBytes.h"
 
 namespace savestate::tests {
 
@@ -14,23 +14,28 @@ namespace savestate::tests {
 // FCSX ones, "PC A X Y S P DB" in FCSX files since the emulator's version 2.2.2.
 enum class CpuLayout { Classic, WithDataBank };
 
+// The screen buffer section: a picture, as FCEUX writes; noise, which deflate cannot
+// shrink; or none, as the libretro core of the emulator writes.
+enum class Screen { Picture, Noise, None };
+
 struct StateShape {
   CpuLayout cpu = CpuLayout::Classic;
   bool cpuSectionFirst = true;  // the emulators write it first; a reader must not rely on it
+  Screen screen = Screen::Picture;
 };
 
 // Stores `value` little-endian, as the containers store every size, at `bytes[at]` on.
 void Put32(Bytes& bytes, std::size_t at, std::uint32_t value);
 
 // The sections of a savestate whose console RAM holds `ram` (0x800 bytes), with a PPU
-// section and a screen buffer around it, about 78 KB in all.
+// section and a screen buffer around it, about 78 KB in all (4 KB without the screen).
 Bytes Sections(const Bytes& ram, const StateShape& shape, unsigned seed);
 
 // The offset of the RAM inside what Sections returns.
 std::size_t RamOffset(const Bytes& sections);
 
-// A classic "FCS" file holding the sections.
-Bytes ClassicState(const Bytes& sections);
+// A classic "FCS" file holding the sections, written by the emulator's `version`.
+Bytes ClassicState(const Bytes& sections, std::uint32_t version = 9812);
 
 // An "FCSX" file holding the sections: compressed at `level` (1..9), or stored as they
 // are when there is none.
@@ -46,6 +51,11 @@ struct FcsxParts {
   Bytes payload;
 };
 FcsxParts ReadFcsx(const Bytes& file);
+
+// Any classic "FCS" or "FCSX" file, its header fields, sizes and stream checked and its
+// sections walked to the one 0x800-byte "RAM" sub-chunk of section 1. A compressed file
+// decodes to its header but for the stored size, then its inflated sections.
+Decoded ReadFceux(const Bytes& file);
 
 // 0x800 bytes of RAM with the party of `records` at $0300, random bytes elsewhere.
 Bytes RamWithParty(const Record (&records)[SlotCount], unsigned seed);

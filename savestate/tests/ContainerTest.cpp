@@ -1,10 +1,10 @@
-// Loading and saving each kind of emulator savestate: the party is found in the console's
-// RAM from $0300 on, and a save changes nothing but its 45 fields.
+// FCEUX savestates beyond what every format shares: the bytes after a compressed stream,
+// the fixed place of a classic file that cannot be walked, and the replacement of a
+// compressed file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
 
 #include "ContainerFixture.h"
 #include "ExpectFailure.h"
@@ -20,90 +20,12 @@ constexpr Record Party[SlotCount] = {{1, 10, 100, 20, 300},   {2, 20, 200, 40, 0
                                      {4, 40, 400, 80, 1200},  {5, 50, 500, 100, 1500},  {6, 60, 600, 120, 1800},
                                      {7, 70, 700, 140, 2100}, {8, 80, 800, 160, 2400},  {11, 99, 999, 180, 2700}};
 
-struct Kind {
-  const char* name;
-  StateShape shape;
-  std::function<Bytes(const Bytes& sections)> file;
-};
-
-const Kind Kinds[] = {
-    {"classic FCS", {}, ClassicState},
-    {"FCSX stored as is", {}, [](const Bytes& s) { return FcsxState(s, std::nullopt); }},
-    {"FCSX stored as is, with the data bank register",
-     {CpuLayout::WithDataBank},
-     [](const Bytes& s) { return FcsxState(s, std::nullopt); }},
-    {"FCSX stored as is, CPU section second",
-     {CpuLayout::WithDataBank, false},
-     [](const Bytes& s) { return FcsxState(s, std::nullopt); }},
-    {"FCSX compressed at level 1", {}, [](const Bytes& s) { return FcsxState(s, 1); }},
-    {"FCSX compressed at level 9, with the data bank register",
-     {CpuLayout::WithDataBank},
-     [](const Bytes& s) { return FcsxState(s, 9); }},
-    {"FCSX compressed at level 9, CPU section second",
-     {CpuLayout::Classic, false},
-     [](const Bytes& s) { return FcsxState(s, 9); }},
-};
-
-bool IsFcsx(const Bytes& file) { return file.size() >= 4 && std::string(file.begin(), file.begin() + 4) == "FCSX"; }
-
-// The sections a file holds, inflated where they are compressed.
-Bytes SectionsOf(const Bytes& file) {
-  if (IsFcsx(file)) return ReadFcsx(file).payload;
-  return Bytes(file.begin() + 16, file.end());
-}
-
 class Container : public ::testing::Test {
 protected:
   TempFolder folder;
   const std::string file = folder.File("game.fc0");
   MemorySlotPanels panels;
 };
-
-TEST_F(Container, LoadShowsThePartyInRamAndSaveChangesOnlyItsFields) {
-  for (const Kind& kind : Kinds) {
-    SCOPED_TRACE(kind.name);
-    const Bytes sections = Sections(RamWithParty(Party, 7), kind.shape, 7);
-    const Bytes original = kind.file(sections);
-    WriteFile(file, original);
-
-    Process::LoadSavestate(file, panels);
-    for (int slot = 0; slot < SlotCount; ++slot) {
-      EXPECT_EQ(panels.PersonText(slot), PersonList[Party[slot].person]);
-      EXPECT_EQ(panels.Text(slot, TextField::HP), std::to_string(Party[slot].hp));
-      EXPECT_EQ(panels.Text(slot, TextField::Experience), std::to_string(Party[slot].experience));
-    }
-
-    Record edited[SlotCount];
-    std::copy(std::begin(Party), std::end(Party), edited);
-    panels.SelectPerson(2, 7);
-    edited[2].person = 7;
-    panels.SetText(8, TextField::Level, "255");
-    edited[8].level = 255;
-    panels.SetText(0, TextField::HP, "65535");
-    edited[0].hp = 65535;
-    panels.SetText(5, TextField::Experience, "300");
-    edited[5].experience = 300;
-    Process::SaveSavestate(file, panels);
-
-    const Bytes saved = ReadFile(file);
-    Bytes expected = sections;
-    for (int slot = 0; slot < SlotCount; ++slot) PutRecord(expected, slot, edited[slot], RamOffset(sections) + 0x300);
-    EXPECT_EQ(SectionsOf(saved), expected);
-    if (IsFcsx(original)) {
-      const FcsxParts before = ReadFcsx(original);
-      const FcsxParts after = ReadFcsx(saved);
-      EXPECT_EQ(after.magic, "FCSX");
-      EXPECT_EQ(after.payloadSize, before.payloadSize);
-      EXPECT_EQ(after.version, FcsxVersion);
-      if (before.storedSize == 0xFFFFFFFF) EXPECT_EQ(after.storedSize, 0xFFFFFFFF);
-      else EXPECT_EQ(after.storedSize, saved.size() - 16);
-    } else {
-      EXPECT_TRUE(std::equal(original.begin(), original.begin() + 16, saved.begin()));
-    }
-    EXPECT_EQ(panels.PersonText(2), PersonList[7]);
-    EXPECT_EQ(panels.Text(0, TextField::HP), "65535");
-  }
-}
 
 TEST_F(Container, SavingACompressedStateKeepsTheBytesAfterItsStoredData) {
   Bytes original = FcsxState(Sections(RamWithParty(Party, 3), {}, 3), 6);
@@ -126,64 +48,13 @@ TEST_F(Container, ClassicStateWithoutWalkableSectionsUsesTheFixedPlace) {
   for (const char* damage : {"sections cut short", "no RAM sub-chunk"}) {
     SCOPED_TRACE(damage);
     Bytes bytes = ClassicState(Sections(RamWithParty(Party, 5), {CpuLayout::WithDataBank}, 5));
-    if (std::string(damage) == "no RAM sub-chunk") bytes[RamOffset(SectionsOf(bytes)) + 16 - 6] = 'N';
+    if (std::string(damage) == "no RAM sub-chunk") bytes[RamOffset(bytes) - 6] = 'N';
     else bytes.resize(2000);
     for (int slot = 0; slot < SlotCount; ++slot) PutRecord(bytes, slot, Party[8 - slot]);
     WriteFile(file, bytes);
     Process::LoadSavestate(file, panels);
     EXPECT_EQ(panels.PersonText(0), PersonList[Party[8].person]);
     EXPECT_EQ(panels.Text(8, TextField::HP), std::to_string(Party[0].hp));
-  }
-}
-
-// An FCSX file that does not make sense is refused on load and on save, saying why; the
-// panels and the file stay as they were.
-struct Damage {
-  const char* name;
-  std::function<void(Bytes& compressed, Bytes& stored)> apply;  // damages one of them
-  bool compressed;
-  const char* reason;
-};
-
-TEST_F(Container, SenselessFcsxStateIsRefusedAndLeftAlone) {
-  const Bytes sections = Sections(RamWithParty(Party, 9), {CpuLayout::WithDataBank}, 9);
-  Bytes withoutRam = sections;
-  withoutRam[RamOffset(sections) - 6] = 'N';
-  const Damage damages[] = {
-      {"a damaged stream", [](Bytes& c, Bytes&) { c[c.size() / 2] ^= 0x5A; }, true, "compressed data is damaged"},
-      {"a stream that gives fewer bytes than the header says",
-       [](Bytes& c, Bytes&) { Put32(c, 4, ReadFcsx(c).payloadSize + 1); }, true, "compressed data is damaged"},
-      {"a stream that gives more bytes than the header says",
-       [](Bytes& c, Bytes&) { Put32(c, 4, ReadFcsx(c).payloadSize - 1); }, true, "compressed data is damaged"},
-      {"a stored size beyond the file", [](Bytes& c, Bytes&) { Put32(c, 12, static_cast<std::uint32_t>(c.size())); },
-       true, "runs past the end of the file"},
-      {"a stream cut short", [](Bytes& c, Bytes&) { c.resize(c.size() - 100); }, true, "runs past the end of the file"},
-      {"a huge uncompressed size", [](Bytes& c, Bytes&) { Put32(c, 4, 0xFFFFFFF0); }, true, "more than any savestate"},
-      {"no RAM sub-chunk", [&](Bytes& c, Bytes&) { c = FcsxState(withoutRam, 9); }, true, "hold no console RAM"},
-      {"a header cut short", [](Bytes&, Bytes& s) { s.resize(10); }, false, "header is cut short"},
-      {"sections cut short", [](Bytes&, Bytes& s) { s.resize(s.size() / 2); }, false,
-       "sections run past the end of the file"},
-      {"a section larger than the payload", [](Bytes&, Bytes& s) { Put32(s, 16 + 1, 0x7FFFFFFF); }, false,
-       "hold no console RAM"},
-      {"no RAM sub-chunk, stored as is", [&](Bytes&, Bytes& s) { s = FcsxState(withoutRam, std::nullopt); }, false,
-       "hold no console RAM"},
-  };
-  for (const Damage& damage : damages) {
-    SCOPED_TRACE(damage.name);
-    Bytes compressed = FcsxState(sections, 9);
-    Bytes stored = FcsxState(sections, std::nullopt);
-    damage.apply(compressed, stored);
-    const Bytes original = damage.compressed ? compressed : stored;
-    WriteFile(file, original);
-    panels.SelectPerson(0, 4);
-    panels.SetText(0, TextField::Level, "12");
-
-    for (const auto& command : {Process::LoadSavestate, Process::SaveSavestate}) {
-      EXPECT_TRUE(FailsWithFileAccess([&] { command(file, panels); }, file, damage.reason));
-      EXPECT_EQ(panels.PersonText(0), PersonList[4]);
-      EXPECT_EQ(panels.Text(0, TextField::Level), "12");
-      EXPECT_EQ(ReadFile(file), original);
-    }
   }
 }
 

@@ -3,8 +3,13 @@
 # shellcheck shell=bash
 
 wait_seconds=${wait_seconds:-20}
+# A command whose failure ends a script under set -e names itself, so that no run ends
+# without saying why.
+set -o errtrace
+trap 'echo "failed (exit status $?): $BASH_COMMAND (${BASH_SOURCE[0]:-$0}:$LINENO)" >&2' ERR
 xvfb_pid=
 wm_pid=
+panel_pid=
 editor_pid=
 editor_window=
 
@@ -33,17 +38,37 @@ make_work_folder() {
   trap 'stop_x_session; rm -rf "$work"' EXIT
 }
 
-# Ends the editor, the window manager and the X server if they still run.
+# Ends the editor, the panel, the window manager and the X server if they still run.
 stop_x_session() {
   if [[ -n $editor_pid ]]; then kill "$editor_pid" 2>/dev/null || true; fi
+  if [[ -n $panel_pid ]]; then kill "$panel_pid" 2>/dev/null || true; fi
   if [[ -n $wm_pid ]]; then kill "$wm_pid" 2>/dev/null || true; fi
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
 }
 
-# Prints the id of the visible window whose title is exactly $1, waiting for it.
+# Runs a command that waits for the X server ($2 and on) for at most $wait_seconds; when
+# it does not end in time or fails, says which wait it was ($1) and fails.
+bounded() {
+  local what=$1 status=0
+  shift
+  timeout "$wait_seconds" "$@" || status=$?
+  ((status == 0)) && return 0
+  if ((status == 124)); then
+    echo "timed out after $wait_seconds s: $what" >&2
+  else
+    echo "failed (exit status $status): $what" >&2
+  fi
+  return 1
+}
+
+# Prints the id of the visible window whose title is exactly $1, waiting for it; says so
+# and fails when none shows in time.
 wait_for_window() {
-  timeout "$wait_seconds" xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
+  local window
+  window=$(bounded "waiting for a window titled \"$1\"" xdotool search --sync --onlyvisible --name "^$1\$") ||
+    return 1
+  head -n 1 <<<"$window"
 }
 
 # Waits until no visible window has the title $1; fails after $2 seconds.
@@ -62,18 +87,16 @@ start_editor() {
   shift
   env QT_QPA_PLATFORM=xcb "$@" "$program" &
   editor_pid=$!
-  editor_window=$(wait_for_window "Orvo 3 Editor v1.0")
-  [[ -n $editor_window ]] || { echo "the editor's window did not show" >&2; return 1; }
-  timeout "$wait_seconds" xdotool windowfocus --sync "$editor_window"
+  editor_window=$(wait_for_window "Orvo 3 Editor v1.0") || return 1
+  bounded "focusing the editor's window" xdotool windowfocus --sync "$editor_window"
 }
 
 # File > Load by Ctrl+O: types the path $1 into the open dialog and confirms it.
 load_through_dialog() {
   xdotool key --clearmodifiers ctrl+o
   local dialog
-  dialog=$(wait_for_window "Open")
-  [[ -n $dialog ]] || { echo "the open dialog did not show" >&2; return 1; }
-  timeout "$wait_seconds" xdotool windowfocus --sync "$dialog"
+  dialog=$(wait_for_window "Open") || return 1
+  bounded "focusing the open dialog" xdotool windowfocus --sync "$dialog"
   xdotool type --delay 10 "$1"
   # The first Return may only close the list of the path completer.
   for _ in 1 2 3; do
@@ -86,7 +109,8 @@ load_through_dialog() {
 
 # Clicks the editor's window at $1,$2 (pixels from its top left corner, menu bar included).
 click_at() {
-  timeout "$wait_seconds" xdotool mousemove --sync --window "$editor_window" "$1" "$2"
+  bounded "moving the pointer to $1,$2 in the editor's window" \
+    xdotool mousemove --sync --window "$editor_window" "$1" "$2"
   xdotool click 1
 }
 
@@ -110,6 +134,33 @@ start_window_manager() {
     fi
     sleep 0.05
   done
+}
+
+# Starts a panel across the top of the screen, $1 pixels high, that the window manager
+# keeps free of other windows (a strut, as desktop panels set), and waits until the usable
+# area leaves it out.
+start_top_panel() {
+  local height=$1 width panel
+  width=$(xdotool getdisplaygeometry | cut -d ' ' -f 1)
+  xev -name orvo3-test-panel -geometry "${width}x${height}+0+0" >/dev/null &
+  panel_pid=$!
+  panel=$(wait_for_window orvo3-test-panel) || return 1
+  xprop -id "$panel" -f _NET_WM_STRUT 32c -set _NET_WM_STRUT "0, 0, $height, 0"
+  xprop -id "$panel" -f _NET_WM_STRUT_PARTIAL 32c \
+    -set _NET_WM_STRUT_PARTIAL "0, 0, $height, 0, 0, 0, 0, 0, 0, $((width - 1)), 0, 0"
+  local deadline=$((SECONDS + wait_seconds))
+  until [[ $(usable_area) == "0 $height $width "* ]]; do
+    if ((SECONDS > deadline)); then
+      echo "timed out after $wait_seconds s: the usable area $(usable_area) still holds the panel" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+# Prints the area the window manager leaves for windows as "X Y WIDTH HEIGHT".
+usable_area() {
+  xprop -root _NET_WORKAREA | sed -n 's/^_NET_WORKAREA(CARDINAL) = \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\).*/\1 \2 \3 \4/p'
 }
 
 # Prints the outer frame of window $1 as "X Y WIDTH HEIGHT": the window's ancestor that

@@ -1,0 +1,111 @@
+#include "FixtureBytes.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace savestate::tests {
+
+void Check(bool holds, const std::string& what) {
+  if (!holds) throw BadFile(what);
+}
+
+void Append(Bytes& bytes, std::string_view text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
+
+void Append(Bytes& bytes, ByteView tail) { bytes.insert(bytes.end(), tail.begin(), tail.end()); }
+
+void Append32(Bytes& bytes, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void Append64(Bytes& bytes, std::uint64_t value) {
+  Append32(bytes, static_cast<std::uint32_t>(value));
+  Append32(bytes, static_cast<std::uint32_t>(value >> 32));
+}
+
+std::uint32_t Read32(ByteView bytes, std::size_t at) {
+  Check(at + 4 <= bytes.size(), "a 32-bit number past the end");
+  return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
+         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+std::size_t Find(ByteView bytes, std::string_view text) {
+  const auto at = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+  if (at == bytes.end()) throw std::logic_error("no \"" + std::string(text) + "\" in the bytes");
+  return static_cast<std::size_t>(at - bytes.begin());
+}
+
+namespace {
+
+Bytes Deflated(ByteView bytes, int level, int windowBits) {
+  z_stream stream{};
+  if (::deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2 failed");
+  Bytes out(::deflateBound(&stream, static_cast<uLong>(bytes.size())));
+  stream.next_in = const_cast<Bytef*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = ::deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  ::deflateEnd(&stream);
+  if (result != Z_STREAM_END) throw std::runtime_error("deflate failed");
+  return out;
+}
+
+}  // namespace
+
+Bytes ZlibStream(ByteView bytes, int level) { return Deflated(bytes, level, 15); }
+
+Bytes Gzip(ByteView bytes) { return Deflated(bytes, 6, 15 + 16); }
+
+Bytes Inflate(ByteView input, bool gzip) {
+  z_stream stream{};
+  Check(::inflateInit2(&stream, gzip ? 15 + 16 : 15) == Z_OK, "inflateInit2 failed");
+  stream.next_in = const_cast<Bytef*>(input.data());
+  stream.avail_in = static_cast<uInt>(input.size());
+  Bytes out;
+  int result = Z_OK;
+  while (result == Z_OK) {
+    std::uint8_t buffer[16384];
+    stream.next_out = buffer;
+    stream.avail_out = sizeof buffer;
+    result = ::inflate(&stream, Z_NO_FLUSH);
+    out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+    if (result == Z_BUF_ERROR && stream.avail_in == 0) break;
+  }
+  const std::size_t left = stream.avail_in;
+  ::inflateEnd(&stream);
+  Check(result == Z_STREAM_END, std::string(gzip ? "gzip" : "zlib") + " data is damaged or cut short");
+  Check(left == 0, std::string(gzip ? "gzip" : "zlib") + " stream ends before its stored size");
+  return out;
+}
+
+std::uint8_t Cursor::Byte(const std::string& field) { return Take(1, field)[0]; }
+
+std::uint32_t Cursor::U32(const std::string& field) { return Read32(Take(4, field), 0); }
+
+std::uint64_t Cursor::U64(const std::string& field) {
+  const ByteView bytes = Take(8, field);
+  return Read32(bytes, 0) | static_cast<std::uint64_t>(Read32(bytes, 4)) << 32;
+}
+
+ByteView Cursor::Take(std::size_t size, const std::string& field) {
+  Check(size <= Left(), field + " runs past the end");
+  const ByteView taken = bytes_.subspan(at_, size);
+  at_ += size;
+  return taken;
+}
+
+std::string Cursor::Text(std::size_t size, const std::string& field) {
+  const ByteView bytes = Take(size, field);
+  std::string text(bytes.begin(), bytes.end());
+  return text.substr(0, text.find('\0'));
+}
+
+void Cursor::Expect(std::string_view magic, const std::string& field) {
+  const ByteView bytes = Take(magic.size(), field);
+  Check(std::equal(magic.begin(), magic.end(), bytes.begin()), field + " is not \"" + std::string(magic) + "\"");
+}
+
+}  // namespace savestate::tests

@@ -1,0 +1,98 @@
+#include "FormatFixture.h"
+
+namespace savestate::tests {
+namespace {
+
+constexpr const char* Fceux = "an FCEUX savestate";
+constexpr const char* RetroArch = "a RetroArch savestate";
+constexpr const char* NestopiaState = "a Nestopia savestate";
+constexpr const char* MednafenState = "a Mednafen savestate";
+constexpr const char* Mesen2State = "a Mesen 2 savestate";
+
+// Without the screen buffer, but for one variant, so that the fuzz seeds stay small.
+Bytes Fcsx(const Bytes& ram, const StateShape& shape, std::optional<int> level) {
+  return FcsxState(Sections(ram, shape, 11), level);
+}
+
+// clang-format off
+const Variant AllVariants[] = {
+    {"classic FCS", "game.fc0", "an FCE Ultra savestate", false,
+     [](const Bytes& ram) { return ClassicState(Sections(ram, {.screen = Screen::None}, 11)); }, ReadFceux},
+    {"FCSX stored as is", "game.fc1", Fceux, false,
+     [](const Bytes& ram) { return Fcsx(ram, {.screen = Screen::None}, std::nullopt); }, ReadFceux},
+    {"FCSX stored as is, with the data bank register", "game.fc2", Fceux, false,
+     [](const Bytes& ram) { return Fcsx(ram, {CpuLayout::WithDataBank, true, Screen::None}, std::nullopt); }, ReadFceux},
+    {"FCSX stored as is, CPU section second", "game.fc3", Fceux, false,
+     [](const Bytes& ram) { return Fcsx(ram, {CpuLayout::WithDataBank, false, Screen::None}, std::nullopt); }, ReadFceux},
+    {"FCSX compressed at level 1", "game.fc4", Fceux, true,
+     [](const Bytes& ram) { return Fcsx(ram, {.screen = Screen::None}, 1); }, ReadFceux},
+    {"FCSX compressed at level 9, with the data bank register and a screen buffer", "game.fc5", Fceux, true,
+     [](const Bytes& ram) { return Fcsx(ram, {CpuLayout::WithDataBank}, 9); }, ReadFceux},
+    {"FCSX compressed at level 9, CPU section second", "game.fc6", Fceux, true,
+     [](const Bytes& ram) { return Fcsx(ram, {CpuLayout::Classic, false, Screen::None}, 9); }, ReadFceux},
+    {"FCSX compressed, a screen buffer of noise that deflate makes larger", "game.fc7", Fceux, true,
+     [](const Bytes& ram) { return Fcsx(ram, {.screen = Screen::Noise}, 9); }, ReadFceux},
+    {"RetroArch RZIP, RASTATE, Nestopia core", "game.state", RetroArch, true,
+     [](const Bytes& ram) { return Rzip(Rastate(Nestopia(ram, false))); }, ReadRetroArch},
+    {"RetroArch RZIP in 1 KiB chunks, RASTATE, FCEUmm core", "game.state1", RetroArch, true,
+     [](const Bytes& ram) { return Rzip(Rastate(FceummCore(ram)), 1024); }, ReadRetroArch},
+    {"RetroArch RZIP, RASTATE, Mesen core", "game.state2", RetroArch, true,
+     [](const Bytes& ram) { return Rzip(Rastate(MesenCore(ram))); }, ReadRetroArch},
+    {"RetroArch RZIP, bare FCEUmm core", "game.state3", RetroArch, true,
+     [](const Bytes& ram) { return Rzip(FceummCore(ram)); }, ReadRetroArch},
+    {"RetroArch uncompressed, RASTATE, Nestopia core with 8 bytes after its tree", "game.state.auto", RetroArch, false,
+     [](const Bytes& ram) {
+       Bytes core = Nestopia(ram, false);
+       Append(core, RandomBytes(8, 81));
+       return Rastate(core);
+     }, ReadRetroArch},
+    {"RetroArch uncompressed, RASTATE, FCEUmm core", "game.state4", RetroArch, false,
+     [](const Bytes& ram) { return Rastate(FceummCore(ram)); }, ReadRetroArch},
+    {"RetroArch uncompressed, RASTATE, Mesen core", "game.state5", RetroArch, false,
+     [](const Bytes& ram) { return Rastate(MesenCore(ram)); }, ReadRetroArch},
+    {"Nestopia, RAM raw", "game_0.nst", NestopiaState, false,
+     [](const Bytes& ram) { return Nestopia(ram, false); }, ReadNestopia},
+    {"Nestopia, RAM packed", "game.ns1", NestopiaState, true,
+     [](const Bytes& ram) { return Nestopia(ram, true); }, ReadNestopia},
+    {"Mednafen gzipped", "game.0123456789abcdef0123456789abcdef.mc0", MednafenState, true,
+     [](const Bytes& ram) { return Mednafen(ram, true); }, ReadMednafen},
+    {"Mednafen uncompressed", "game.0123456789abcdef0123456789abcdef.mc1", MednafenState, false,
+     [](const Bytes& ram) { return Mednafen(ram, false); }, ReadMednafen},
+    {"Mesen 2, records deflated", "game_1.mss", Mesen2State, true,
+     [](const Bytes& ram) { return Mesen2(ram, true); }, ReadMesen2},
+    {"Mesen 2, records raw", "game_2.mss", Mesen2State, false,
+     [](const Bytes& ram) { return Mesen2(ram, false); }, ReadMesen2},
+};
+
+const RefusedKind AllRefusedKinds[] = {
+    {"ares", "game.bs1", "an ares savestate", Ares},
+    {"gzip of no known format", "game.mc2", "gzip", [](const Bytes& ram) { return Gzip(ram); }},
+    {"zlib data of no known format", "game.sav", "zlib", [](const Bytes& ram) { return ZlibStream(ram, 6); }},
+    {"RetroArch, an unknown core", "game.state6", RetroArch,
+     [](const Bytes& ram) { return Rastate(ram); }},
+    {"RetroArch RZIP, an unknown core", "game.state7", RetroArch,
+     [](const Bytes& ram) { return Rzip(Rastate(ram)); }},
+};
+// clang-format on
+
+}  // namespace
+
+Bytes Ares(const Bytes& ram) {
+  Bytes file;
+  Append(file, "BST1");
+  file.push_back(1);
+  Append(file, "125");
+  file.resize(file.size() + 16 - 3, 0);
+  Append(file, "Orvo III");
+  file.resize(21 + 512, 0);
+  Append(file, RandomBytes(596, 91));
+  Append(file, ram);
+  Append(file, RandomBytes(0x1000, 92));
+  return file;
+}
+
+std::span<const Variant> Variants() { return AllVariants; }
+
+std::span<const RefusedKind> RefusedKinds() { return AllRefusedKinds; }
+
+}  // namespace savestate::tests

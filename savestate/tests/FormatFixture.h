@@ -1,0 +1,66 @@
+#pragma once
+// Synthetic savestates of every NES emulator the editor knows, each written around a
+// chosen 0x800-byte console RAM image, and a reader per kind that checks every container
+// field, size and checksum of a file and tells where its RAM lies. The readers take any
+// file of their kind, including one a real emulator wrote.
+
+#include <ostream>
+#include <span>
+
+#include "ContainerFixture.h"
+#include "FixtureBytes.h"
+
+namespace savestate::tests {
+
+// RetroArch: RZIP, chunked zlib, around RASTATE blocks around a core's own data.
+inline constexpr std::uint32_t RzipChunkSize = 131072;
+Bytes Rzip(ByteView data, std::uint32_t chunkSize = RzipChunkSize);
+// RASTATE v1: a block the editor does not know, `MEM ` holding `core`, then `END `.
+Bytes Rastate(ByteView core);
+// The cores' data inside `MEM `: the classic "FCS" layout of version 9813 with the data
+// bank register; the Mesen 0.9.9 "MST" layout, zero-padded after its blocks.
+Bytes FceummCore(const Bytes& ram);
+Bytes MesenCore(const Bytes& ram);
+// Any RetroArch state, RZIP or not, RASTATE or the core's data alone, of the Nestopia,
+// FCEUmm or Mesen core.
+Decoded ReadRetroArch(const Bytes& file);
+
+// Nestopia: the "NST\x1a" chunk tree, its RAM chunk raw or zlib-packed.
+Bytes Nestopia(const Bytes& ram, bool packed);
+// A packed RAM chunk decodes to its method byte and the RAM, the lengths around it moved.
+Decoded ReadNestopia(const Bytes& file);
+
+// Mednafen: "MDFNSVST" with a preview and named sections, gzipped whole or not.
+Bytes Mednafen(const Bytes& ram, bool gzipped);
+Decoded ReadMednafen(const Bytes& file);
+
+// Mesen 2: "MSS" with a preview and the ROM's name, then key/value records, deflated or not.
+Bytes Mesen2(const Bytes& ram, bool compressed);
+// Compressed records decode to the header, the raw size and the records.
+Decoded ReadMesen2(const Bytes& file);
+
+// ares: "BST1" and fields without names or sizes.
+Bytes Ares(const Bytes& ram);
+
+// One way an emulator writes its savestates.
+struct Variant {
+  const char* name;
+  const char* fileName;  // as the emulator names such a file
+  const char* format;    // the description of the format that claims it
+  bool compressed;       // a save replaces the file whole; otherwise it edits it in place
+  Bytes (*write)(const Bytes& ram);
+  Decoded (*read)(const Bytes& file);
+};
+std::span<const Variant> Variants();
+inline void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
+
+// A savestate the editor recognises but refuses to edit.
+struct RefusedKind {
+  const char* name;
+  const char* fileName;
+  const char* says;  // what the refusal calls it
+  Bytes (*write)(const Bytes& ram);
+};
+std::span<const RefusedKind> RefusedKinds();
+
+}  // namespace savestate::tests

@@ -1,0 +1,443 @@
+// Every kind of savestate, loaded, edited and saved: the party is found in the console's
+// RAM from $0300 on, every size and checksum around it is written again, and nothing but
+// the 45 fields changes. A file that makes no sense, or that cannot be edited safely, is
+// refused on load and on save, and left alone.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "ExpectFailure.h"
+#include "FormatFixture.h"
+#include "savestate/MemorySlotPanels.h"
+#include "savestate/Process.h"
+#include "savestate/formats/Format.h"
+
+namespace savestate::tests {
+namespace {
+
+// Slot 4's person code has no list entry: its panel shows no person, and a save keeps the
+// byte as it is, compressed or not.
+constexpr Record Party[SlotCount] = {{1, 10, 100, 20, 300},   {2, 20, 200, 40, 0xFFFF},   {3, 30, 0x8234, 60, 900},
+                                     {4, 40, 400, 80, 1200},  {0xFF, 50, 500, 100, 1500}, {6, 60, 600, 120, 1800},
+                                     {7, 70, 700, 140, 2100}, {8, 80, 800, 160, 2400},    {11, 99, 999, 180, 2700}};
+constexpr Record Edited[SlotCount] = {{2, 11, 101, 21, 301},   {3, 21, 201, 41, 0},      {4, 31, 0x8235, 61, 901},
+                                      {5, 41, 401, 81, 1201},  {0xFF, 255, 65535, 0, 7}, {7, 61, 601, 121, 1801},
+                                      {8, 71, 701, 141, 2101}, {9, 81, 801, 161, 2401},  {0, 0, 0, 0, 0}};
+
+void ExpectShown(const SlotPanels& panels, const Record (&records)[SlotCount]) {
+  for (int slot = 0; slot < SlotCount; ++slot) {
+    SCOPED_TRACE(SlotName(slot));
+    const Record& record = records[slot];
+    EXPECT_EQ(panels.PersonText(slot), record.person < PersonCount ? PersonList[record.person] : "");
+    EXPECT_EQ(panels.Text(slot, TextField::Level), std::to_string(record.level));
+    EXPECT_EQ(panels.Text(slot, TextField::HP), std::to_string(record.hp));
+    EXPECT_EQ(panels.Text(slot, TextField::Ki), std::to_string(record.ki));
+    EXPECT_EQ(panels.Text(slot, TextField::Experience), std::to_string(record.experience));
+  }
+}
+
+void Enter(SlotPanels& panels, const Record (&records)[SlotCount]) {
+  for (int slot = 0; slot < SlotCount; ++slot) {
+    const Record& record = records[slot];
+    if (record.person < PersonCount) panels.SelectPerson(slot, record.person);
+    panels.SetText(slot, TextField::Level, std::to_string(record.level));
+    panels.SetText(slot, TextField::HP, std::to_string(record.hp));
+    panels.SetText(slot, TextField::Ki, std::to_string(record.ki));
+    panels.SetText(slot, TextField::Experience, std::to_string(record.experience));
+  }
+}
+
+// Empty when the two are equal; otherwise where they first differ.
+std::string Difference(const Bytes& actual, const Bytes& expected) {
+  if (actual.size() != expected.size())
+    return std::to_string(actual.size()) + " bytes instead of " + std::to_string(expected.size());
+  const auto [at, _] = std::mismatch(actual.begin(), actual.end(), expected.begin());
+  if (at == actual.end()) return "";
+  return "byte " + std::to_string(at - actual.begin()) + " differs";
+}
+
+// The decoded data of `file` with the party of `records` in its RAM.
+Bytes WithParty(Decoded decoded, const Record (&records)[SlotCount]) {
+  for (int slot = 0; slot < SlotCount; ++slot)
+    PutRecord(decoded.bytes, slot, records[slot], decoded.ramOffset + TableInRam);
+  return decoded.bytes;
+}
+
+ino_t Inode(const std::string& fileName) {
+  struct stat status {};
+  if (::stat(fileName.c_str(), &status) != 0) ADD_FAILURE() << "cannot stat " << fileName;
+  return status.st_ino;
+}
+
+std::string TestName(const char* name) {
+  std::string text;
+  for (const char* c = name; *c; ++c) text += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return text;
+}
+
+// A case's file, in a fresh folder, and panels to load it into.
+template <typename Case>
+class CaseFile : public ::testing::TestWithParam<Case> {
+protected:
+  TempFolder folder;
+  const std::string file = folder.File(this->GetParam().fileName);
+  MemorySlotPanels panels;
+};
+
+using EveryVariant = CaseFile<Variant>;
+
+TEST_P(EveryVariant, LoadShowsThePartyInRamAndSaveChangesOnlyItsFields) {
+  const Variant& variant = GetParam();
+  const Bytes ram = RamWithParty(Party, 7);
+  const Bytes original = variant.write(ram);
+  const Decoded before = variant.read(original);
+  const auto ramBegin = before.bytes.begin() + static_cast<std::ptrdiff_t>(before.ramOffset);
+  ASSERT_EQ(Difference(Bytes(ramBegin, ramBegin + RamSize), ram), "");
+  WriteFile(file, original);
+  const ino_t inode = Inode(file);
+
+  Process::LoadSavestate(file, panels);
+  ExpectShown(panels, Party);
+  Enter(panels, Edited);
+  Process::SaveSavestate(file, panels);
+
+  const Bytes saved = ReadFile(file);
+  Decoded after;
+  ASSERT_NO_THROW(after = variant.read(saved));  // every container field and checksum holds
+  EXPECT_EQ(after.ramOffset, before.ramOffset);
+  EXPECT_EQ(Difference(after.bytes, WithParty(before, Edited)), "");
+  if (!variant.compressed) {  // edited in place: the same file, only the fields' bytes changed
+    EXPECT_EQ(Inode(file), inode);
+    EXPECT_EQ(Difference(saved, WithParty({original, before.ramOffset}, Edited)), "");
+  }
+  ExpectShown(panels, Edited);
+  MemorySlotPanels reloaded;
+  Process::LoadSavestate(file, reloaded);
+  ExpectShown(reloaded, Edited);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EveryVariant, ::testing::ValuesIn(Variants().begin(), Variants().end()),
+                         [](const auto& info) { return TestName(info.param.name); });
+
+// A file that a format claims but that makes no sense, or that is of a kind the editor
+// cannot edit safely: load and save refuse it, saying what it is, and change nothing.
+struct Refusal {
+  const char* name;
+  const char* fileName;
+  const char* says;  // what the file is
+  Bytes (*write)(const Bytes& ram);
+  const char* why = "";  // and, where it matters, why it is refused
+};
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+Bytes FcsxSections(const Bytes& ram) { return Sections(ram, {CpuLayout::WithDataBank}, 9); }
+
+Bytes WithoutRam(Bytes sections) {
+  sections[RamOffset(sections) - 6] = 'N';
+  return sections;
+}
+
+// The RAM that does not fit the formats: one byte short.
+Bytes ShortRam(const Bytes& ram) { return Bytes(ram.begin(), ram.end() - 1); }
+
+void Rename(Bytes& bytes, std::string_view name, std::size_t at, char to) { bytes.at(Find(bytes, name) + at) = to; }
+
+constexpr const char* Fceux = "an FCEUX savestate";
+
+// clang-format off
+const Refusal Damages[] = {
+    // FCEUX
+    {"FCSX stream damaged", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), 9);
+       file[file.size() / 2] ^= 0x5A;
+       return file;
+     }, "compressed data is damaged"},
+    {"FCSX stream that gives fewer bytes than the header says", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), 9);
+       Put32(file, 4, Read32(file, 4) + 1);
+       return file;
+     }, "compressed data is damaged"},
+    {"FCSX stream that gives more bytes than the header says", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), 9);
+       Put32(file, 4, Read32(file, 4) - 1);
+       return file;
+     }, "compressed data is damaged"},
+    {"FCSX stored size beyond the file", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), 9);
+       Put32(file, 12, static_cast<std::uint32_t>(file.size()));
+       return file;
+     }, "runs past the end of the file"},
+    {"FCSX stream cut short", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), 9);
+       file.resize(file.size() - 100);
+       return file;
+     }, "runs past the end of the file"},
+    {"FCSX huge uncompressed size", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), 9);
+       Put32(file, 4, 0xFFFFFFF0);
+       return file;
+     }, "more than any savestate"},
+    {"FCSX without a RAM sub-chunk, compressed", "game.fc0", Fceux,
+     [](const Bytes& ram) { return FcsxState(WithoutRam(FcsxSections(ram)), 9); }, "hold no console RAM"},
+    {"FCSX without a RAM sub-chunk, stored as is", "game.fc0", Fceux,
+     [](const Bytes& ram) { return FcsxState(WithoutRam(FcsxSections(ram)), std::nullopt); }, "hold no console RAM"},
+    {"FCSX RAM sub-chunk of 0x7FF bytes, compressed", "game.fc0", Fceux,
+     [](const Bytes& ram) { return FcsxState(FcsxSections(ShortRam(ram)), 9); }},
+    {"FCSX RAM sub-chunk of 0x7FF bytes, stored as is", "game.fc0", Fceux,
+     [](const Bytes& ram) { return FcsxState(FcsxSections(ShortRam(ram)), std::nullopt); }},
+    {"FCSX header cut short", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), std::nullopt);
+       file.resize(10);
+       return file;
+     }, "header is cut short"},
+    {"FCSX sections cut short", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), std::nullopt);
+       file.resize(file.size() / 2);
+       return file;
+     }, "sections run past the end of the file"},
+    {"FCSX section larger than the payload", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(FcsxSections(ram), std::nullopt);
+       Put32(file, 16 + 1, 0x7FFFFFFF);
+       return file;
+     }, "hold no console RAM"},
+    // RetroArch
+    {"RZIP chunk with a wrong checksum", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes file = Rzip(Rastate(Nestopia(ram, false)));
+       file.back() ^= 0x01;
+       return file;
+     }},
+    {"RZIP chunk past the end of the file", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes file = Rzip(Rastate(FceummCore(ram)), 4096);
+       file.resize(file.size() - 10);
+       return file;
+     }},
+    {"RZIP total size one more than the chunks hold", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes file = Rzip(Rastate(Nestopia(ram, false)));
+       Put32(file, 12, Read32(file, 12) + 1);
+       return file;
+     }},
+    {"RZIP total size of 2^40 bytes", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes file = Rzip(Rastate(Nestopia(ram, false)));
+       Put32(file, 16, 0x100);
+       return file;
+     }},
+    {"MEM size past the end", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes state = Rastate(Nestopia(ram, false));
+       Put32(state, Find(state, "MEM ") + 4, 0x100000);
+       return state;
+     }},
+    {"MEM size past the end, RZIP", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes state = Rastate(MesenCore(ram));
+       Put32(state, Find(state, "MEM ") + 4, static_cast<std::uint32_t>(state.size()));
+       return Rzip(state);
+     }},
+    {"no MEM block", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes state = Rastate(Nestopia(ram, false));
+       Rename(state, "MEM ", 2, 'X');
+       return state;
+     }},
+    {"Nestopia core without a RAM chunk", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes core = Nestopia(ram, false);
+       Rename(core, {"RAM\0", 4}, 2, 'X');
+       return Rastate(core);
+     }},
+    {"Nestopia core whose tree runs past MEM", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes core = Nestopia(ram, false);
+       Put32(core, 4, Read32(core, 4) + 0x100);
+       return Rzip(Rastate(core));
+     }},
+    {"FCEUmm core with a RAM sub-chunk of 0x7FF bytes", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) { return Rastate(ClassicState(Sections(ShortRam(ram), {CpuLayout::WithDataBank, true, Screen::None}, 3), 9813)); }},
+    {"FCEUmm core whose CPU section runs past MEM", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes core = FceummCore(ram);
+       Put32(core, 17, static_cast<std::uint32_t>(core.size()));
+       return Rzip(Rastate(core));
+     }},
+    {"Mesen core whose memory block runs past MEM", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes core = MesenCore(ram);
+       Put32(core, Find(core, {"\x04\x08\0\0\x04\x08\0\0\x00\x08\0\0", 12}) - 4, 0x100000);
+       return Rastate(core);
+     }},
+    {"Mesen core whose memory block is too small for the RAM", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes core = MesenCore(ram);
+       Put32(core, Find(core, {"\x04\x08\0\0\x04\x08\0\0\x00\x08\0\0", 12}) - 4, 12 + 0x7FF);
+       return Rastate(core);
+     }},
+    // Nestopia
+    {"NST length past the end", "game.nst", "a Nestopia savestate",
+     [](const Bytes& ram) {
+       Bytes file = Nestopia(ram, false);
+       Put32(file, 4, Read32(file, 4) + 1);
+       return file;
+     }},
+    {"CPU chunk longer than the state", "game.nst", "a Nestopia savestate",
+     [](const Bytes& ram) {
+       Bytes file = Nestopia(ram, false);
+       Put32(file, Find(file, {"CPU\0", 4}) + 4, 0x10000);
+       return file;
+     }},
+    {"no RAM chunk", "game.nst", "a Nestopia savestate",
+     [](const Bytes& ram) {
+       Bytes file = Nestopia(ram, false);
+       Rename(file, {"RAM\0", 4}, 2, 'X');
+       return file;
+     }},
+    {"RAM chunk of 0x7FF bytes", "game.nst", "a Nestopia savestate",
+     [](const Bytes& ram) { return Nestopia(ShortRam(ram), false); }},
+    {"packed RAM with a wrong checksum", "game.nst", "a Nestopia savestate",
+     [](const Bytes& ram) {
+       Bytes file = Nestopia(ram, true);
+       file[Find(file, {"FRM\0", 4}) - 1] ^= 0x01;
+       return file;
+     }},
+    {"packed RAM of 0x7FF bytes", "game.nst", "a Nestopia savestate",
+     [](const Bytes& ram) { return Nestopia(ShortRam(ram), true); }},
+    {"RAM packed by an unknown method", "game.nst", "a Nestopia savestate",
+     [](const Bytes& ram) {
+       Bytes file = Nestopia(ram, false);
+       file[Find(file, {"RAM\0", 4}) + 8] = 2;
+       return file;
+     }},
+    // Mednafen
+    {"gzip CRC-32 wrong", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mednafen(ram, true);
+       file[file.size() - 8] ^= 0x01;
+       return file;
+     }},
+    {"gzip size wrong", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mednafen(ram, true);
+       file[file.size() - 4] ^= 0x01;
+       return file;
+     }},
+    {"gzip stream cut short", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mednafen(ram, true);
+       file.resize(file.size() / 2);
+       return file;
+     }},
+    {"total length one more than the state, gzipped", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) {
+       Bytes state = Mednafen(ram, false);
+       Put32(state, 20, Read32(state, 20) + 1);
+       return Gzip(state);
+     }},
+    {"total length one less than the state", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) {
+       Bytes state = Mednafen(ram, false);
+       Put32(state, 20, Read32(state, 20) - 1);
+       return state;
+     }},
+    {"preview larger than the state", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) {
+       Bytes state = Mednafen(ram, false);
+       Put32(state, 24, 0x10000);
+       return state;
+     }},
+    {"CPU section past the end", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) {
+       Bytes state = Mednafen(ram, false);
+       Put32(state, Find(state, {"CPU\0", 4}) + 32, 0x10000);
+       return Gzip(state);
+     }},
+    {"no RAM variable", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) {
+       Bytes state = Mednafen(ram, false);
+       Rename(state, "\x03RAM", 3, 'X');
+       return Gzip(state);
+     }},
+    {"RAM variable of 0x7FF bytes", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) { return Mednafen(ShortRam(ram), false); }},
+    // Mesen 2
+    {"records with a wrong checksum", "game_1.mss", "a Mesen 2 savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mesen2(ram, true);
+       file.back() ^= 0x01;
+       return file;
+     }},
+    {"raw size one more than the records", "game_1.mss", "a Mesen 2 savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mesen2(ram, true);
+       const std::size_t packed = Find(file, {"\x78\x01", 2});  // the stream at level 1
+       Put32(file, packed - 8, Read32(file, packed - 8) + 1);
+       return file;
+     }},
+    {"packed size past the end", "game_1.mss", "a Mesen 2 savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mesen2(ram, true);
+       const std::size_t packed = Find(file, {"\x78\x01", 2});
+       Put32(file, packed - 4, Read32(file, packed - 4) + 1);
+       return file;
+     }},
+    {"no RAM record", "game_1.mss", "a Mesen 2 savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mesen2(ram, false);
+       Rename(file, "memoryManager.internalRam", 14, 'X');
+       return file;
+     }},
+    {"RAM record of 0x7FF bytes", "game_1.mss", "a Mesen 2 savestate",
+     [](const Bytes& ram) { return Mesen2(ShortRam(ram), true); }},
+    {"raw records cut short", "game_1.mss", "a Mesen 2 savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mesen2(ram, false);
+       file.resize(file.size() - 1);
+       return file;
+     }},
+};
+// clang-format on
+
+using Refused = CaseFile<Refusal>;
+
+TEST_P(Refused, ByLoadAndSaveWithTheFileLeftAlone) {
+  const Refusal& refusal = GetParam();
+  const Bytes original = refusal.write(RamWithParty(Party, 9));
+  WriteFile(file, original);
+  panels.SelectPerson(0, 4);
+  panels.SetText(0, TextField::Level, "12");
+  for (const auto& command : {Process::LoadSavestate, Process::SaveSavestate}) {
+    EXPECT_TRUE(FailsWithFileAccess([&] { command(file, panels); }, file, refusal.says));
+    EXPECT_TRUE(FailsWithFileAccess([&] { command(file, panels); }, file, refusal.why));
+    EXPECT_EQ(panels.PersonText(0), PersonList[4]);
+    EXPECT_EQ(panels.Text(0, TextField::Level), "12");
+    EXPECT_EQ(Difference(ReadFile(file), original), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damaged, Refused, ::testing::ValuesIn(Damages),
+                         [](const auto& info) { return TestName(info.param.name); });
+
+std::vector<Refusal> KindsRefused() {
+  std::vector<Refusal> refusals;
+  for (const RefusedKind& kind : RefusedKinds()) refusals.push_back({kind.name, kind.fileName, kind.says, kind.write});
+  return refusals;
+}
+
+INSTANTIATE_TEST_SUITE_P(NotEditable, Refused, ::testing::ValuesIn(KindsRefused()),
+                         [](const auto& info) { return TestName(info.param.name); });
+
+}  // namespace
+}  // namespace savestate::tests
