@@ -13,11 +13,13 @@ panel_pid=
 editor_pid=
 editor_window=
 
-# Starts Xvfb on a display no other server uses and exports DISPLAY.
+# Starts Xvfb on a display no other server uses and exports DISPLAY. -noreset: by default an
+# X server resets when its last client goes, and a client that connects meanwhile (a program
+# starting while a short xdotool call ends) may be refused.
 start_x_server() {
   local display_file
   display_file=$(mktemp)
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$display_file" 2>/dev/null &
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 800x600x24 3>"$display_file" 2>/dev/null &
   xvfb_pid=$!
   local deadline=$((SECONDS + wait_seconds))
   until [[ -s $display_file ]]; do

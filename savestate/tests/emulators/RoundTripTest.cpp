@@ -33,7 +33,7 @@ struct Row {
   std::string_view emulator;   // the driver: drivers/<emulator>.sh
   std::string_view variant;    // which kind of state the driver makes
   std::string_view extension;  // the emulator's own name ending
-  bool compressed;             // whether a byte flipped inside the file must break it
+  bool compressed;             // whether a byte flipped in the middle of the file must break it
 };
 
 // clang-format off
@@ -135,18 +135,32 @@ void ExpectPartyOfRom(const MemorySlotPanels& panels) {
   }
 }
 
-// Load and save both refuse `damaged` with a file-access failure; it stays as it was.
+// Every value the panels show, slot by slot.
+std::vector<std::string> Shown(const MemorySlotPanels& panels) {
+  std::vector<std::string> shown;
+  for (int slot = 0; slot < SlotCount; ++slot) {
+    shown.push_back(panels.PersonText(slot));
+    for (TextField field : TextFields) shown.push_back(panels.Text(slot, field));
+  }
+  return shown;
+}
+
+// Load and save both refuse `damaged` with a file-access failure; the panels keep their
+// values and the file stays as it was.
 void ExpectRefused(const std::string& damaged, std::string_view how) {
   SCOPED_TRACE(std::string(how));
   const Bytes before = ReadFile(damaged);
   MemorySlotPanels panels;
   ApplyEdits(panels, PartyEdits());
+  const auto shown = Shown(panels);
   try {
     Process::LoadSavestate(damaged, panels);
     ADD_FAILURE() << "the load took " << damaged;
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), FailureKind::FileAccess) << failure.what();
+    std::printf("%s: the load says: %s\n", std::string(how).c_str(), failure.what());
   }
+  EXPECT_EQ(Shown(panels), shown) << "the failed load changed the panels";
   try {
     Process::SaveSavestate(damaged, panels);
     ADD_FAILURE() << "the save wrote into " << damaged;

@@ -9,8 +9,7 @@
 # config and state folder: nothing is written outside it. Each emulator runs under timeout,
 # and nothing started here outlives the script. ORVO_STATE_CHECK names the EmulatorStateCheck
 # program, by which a driver knows that the game has run in a state it saved.
-set -Eeuo pipefail
-trap 'echo "drive-emulator.sh: failed at ${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND" >&2' ERR
+set -euo pipefail
 if (($# < 6)); then
   echo "usage: $0 EMULATOR VARIANT ROM RUN_FOLDER save OUT | reload IN OUT" >&2
   exit 2

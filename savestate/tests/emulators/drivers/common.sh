@@ -41,6 +41,15 @@ prepare_run_folder() {
 start_emulator() {
   timeout --kill-after=3 "$emulator_seconds" "$@" >>"$emulator_log" 2>&1 &
   emulator_pid=$!
+  # Until the forked shell has become timeout, emulator_running cannot tell it.
+  local fields deadline=$((SECONDS + wait_seconds))
+  until { read -r -a fields <"/proc/$emulator_pid/stat"; } 2>/dev/null && [[ ${fields[1]} == "(timeout)" ]]; do
+    if ((SECONDS > deadline)); then
+      echo "timeout did not start" >&2
+      return 1
+    fi
+    sleep 0.01
+  done
 }
 
 # The emulator's own process id: the child of timeout, found in /proc.
@@ -57,22 +66,31 @@ emulator_process() {
   return 1
 }
 
-# "it still runs", or how it ended: "it ended with status N" (128 + N: by signal N).
-emulator_status() {
-  if kill -0 "$emulator_pid" 2>/dev/null; then
-    echo "it still runs"
-  else
+# Whether the emulator still runs: its timeout process is there, alive and still this
+# shell's child (the id of a process that has gone may be given to another).
+emulator_running() {
+  [[ -n $emulator_pid ]] || return 1
+  local fields
+  { read -r -a fields <"/proc/$emulator_pid/stat"; } 2>/dev/null || return 1
+  [[ ${fields[1]} == "(timeout)" && ${fields[2]} != Z && ${fields[3]} == "$$" ]]
+}
+
+# Sets `emulator_state` to "it still runs", or to how it ended: "it ended with status N"
+# (128 + N: by signal N).
+note_emulator_state() {
+  emulator_state="it still runs"
+  if ! emulator_running; then
     local status=0
     wait "$emulator_pid" || status=$?
     emulator_pid=
-    echo "it ended with status $status"
+    emulator_state="it ended with status $status"
   fi
 }
 
 # Ends the emulator if it still runs: TERM through timeout, which also arms its KILL.
 stop_emulator() {
   if [[ -n $emulator_pid ]]; then
-    kill -TERM "$emulator_pid" 2>/dev/null || true
+    if emulator_running; then kill -TERM "$emulator_pid" 2>/dev/null || true; fi
     wait "$emulator_pid" 2>/dev/null || true
     emulator_pid=
   fi
@@ -82,7 +100,7 @@ stop_emulator() {
 # $1 seconds.
 wait_for_emulator_exit() {
   local deadline=$((SECONDS + $1))
-  while kill -0 "$emulator_pid" 2>/dev/null; do
+  while emulator_running; do
     if ((SECONDS > deadline)); then
       echo "the emulator did not end by itself" >&2
       stop_emulator
@@ -103,12 +121,14 @@ file_settled() {
   [[ -s $1 && $(stat -c %s "$1") == "$size" ]]
 }
 
-# Waits for the emulator's window, focuses it and prints its id.
+# Waits for the emulator's window, focuses it and sets `window` to its id.
 focus_emulator_window() {
-  local deadline=$((SECONDS + wait_seconds)) process window=
+  local deadline=$((SECONDS + wait_seconds)) process
+  window=
   until [[ -n $window ]]; do
-    if ! kill -0 "$emulator_pid" 2>/dev/null || ((SECONDS > deadline)); then
-      echo "the emulator's window did not show ($(emulator_status)); its log:" >&2
+    if ! emulator_running || ((SECONDS > deadline)); then
+      note_emulator_state
+      echo "the emulator's window did not show ($emulator_state); its log:" >&2
       cat "$emulator_log" >&2
       return 1
     fi
@@ -116,8 +136,7 @@ focus_emulator_window() {
     if [[ -n $process ]]; then window=$(xdotool search --onlyvisible --pid "$process" 2>/dev/null | head -n 1 || true); fi
     [[ -n $window ]] || sleep 0.1
   done
-  timeout "$wait_seconds" xdotool windowfocus --sync "$window"
-  echo "$window"
+  bounded "focusing the emulator's window" xdotool windowfocus --sync "$window"
 }
 
 # Presses key $1 for a tenth of a second: an emulator that reads the keys' state once a frame
@@ -138,7 +157,7 @@ save_until_ran() {
   shift
   rm -f "$file"
   while :; do
-    if ((SECONDS > deadline)) || ! kill -0 "$emulator_pid" 2>/dev/null; then
+    if ((SECONDS > deadline)) || ! emulator_running; then
       echo "no state in which the game ran was written to $file; the emulator's log:" >&2
       if [[ -e $file ]]; then "$ORVO_STATE_CHECK" ran "$file" || true; fi
       cat "$emulator_log" >&2

@@ -23,7 +23,7 @@ start_mednafen() {
   local level=6
   [[ $1 == uncompressed ]] && level=-1
   start_emulator /usr/games/mednafen -sound 0 -autosave 0 -filesys.state_comp_level "$level" "$game"
-  focus_emulator_window >/dev/null
+  focus_emulator_window
 }
 
 quit_mednafen() {

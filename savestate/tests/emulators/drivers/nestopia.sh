@@ -16,7 +16,7 @@ slot_file() { echo "$XDG_DATA_HOME/nestopia/state/game_$1.nst"; }
 
 start_nestopia() {
   start_emulator env LD_PRELOAD="$ORVO_REFRESH_RATE_LIBRARY" /usr/games/nestopia "$game"
-  window=$(focus_emulator_window)
+  focus_emulator_window
 }
 
 # Ends Nestopia by killing its X client; it exits on the lost connection.

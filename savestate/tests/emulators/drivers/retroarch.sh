@@ -77,7 +77,7 @@ wait_until_playing() {
   local deadline=$((SECONDS + wait_seconds)) reply=
   exec 3<>"/dev/udp/127.0.0.1/$port"
   until [[ $reply == "GET_STATUS PLAYING"* ]]; do
-    if ((SECONDS > deadline)) || ! kill -0 "$emulator_pid" 2>/dev/null; then
+    if ((SECONDS > deadline)) || ! emulator_running; then
       exec 3>&-
       echo "RetroArch did not start the game; its log:" >&2
       cat "$emulator_log" >&2
