@@ -111,10 +111,9 @@ std::array<SlotValues, SlotCount> CheckedValues(const SlotPanels& panels) {
   return values;
 }
 
-// Writes a word, low byte first, opening and closing the file for it alone.
-void WriteWord(std::int64_t offset, WordBytes bytes, const std::string& fileName, OpenMode mode) {
+// Writes a word, low byte first, into a file opened for it alone, and closes it.
+void WriteWord(SavestateFile&& file, std::int64_t offset, WordBytes bytes) {
   const std::array<std::uint8_t, 2> stored{bytes.low, bytes.high};
-  SavestateFile file(fileName, mode);
   file.WriteAt(offset, stored);
   file.Close();
 }
@@ -130,8 +129,7 @@ Table TableOf(const PartyPlace& place) {
 // Writes the values into the table of a file in place: first room for the whole table,
 // then the person and level bytes through FileNumber, then each word with an open and close
 // of its own.
-void WriteInPlace(std::int64_t tableOffset, const std::array<SlotValues, SlotCount>& values,
-                  const std::string& fileName) {
+void WriteInPlace(std::int64_t tableOffset, const std::array<SlotValues, SlotCount>& values) {
   FileNumber->Reserve(tableOffset, TableSpan);
   for (int slot = 0; slot < SlotCount; ++slot) {
     if (values[slot].person) {
@@ -140,11 +138,10 @@ void WriteInPlace(std::int64_t tableOffset, const std::array<SlotValues, SlotCou
     }
     FileNumber->WriteAt(FieldOffset(tableOffset, Position(slot, SlotField::Level)), std::span(&values[slot].level, 1));
   }
-  // FileNumber has just opened the name as a regular file.
   for (int slot = 0; slot < SlotCount; ++slot)
     for (std::size_t i = 0; i < WordFields.size(); ++i)
-      WriteWord(FieldOffset(tableOffset, Position(slot, WordFields[i])), values[slot].words[i], fileName,
-                OpenMode::ReadWriteAgain);
+      WriteWord(SavestateFile(SameFile{*FileNumber}), FieldOffset(tableOffset, Position(slot, WordFields[i])),
+                values[slot].words[i]);
 }
 
 // Writes in place, all or nothing: when a write fails, the table's bytes as they were
@@ -153,7 +150,7 @@ void SaveInPlace(std::int64_t tableOffset, const Table& original, const std::arr
                  const std::string& fileName) {
   const std::int64_t size = FileNumber->Size();
   CheckFileSizeLimit(tableOffset + TableSpan, fileName);
-  WriteOrRestore([&] { WriteInPlace(tableOffset, values, fileName); },
+  WriteOrRestore([&] { WriteInPlace(tableOffset, values); },
                  [&] {
                    const std::int64_t kept = std::clamp<std::int64_t>(size - tableOffset, 0, TableSpan);
                    FileNumber->WriteAt(tableOffset, std::span(original).first(static_cast<std::size_t>(kept)));
@@ -240,7 +237,7 @@ void PutWord(int position, double value, const std::string& fileName) {
   if (!bytes)
     throw Failure(FailureKind::Overflow,
                   "The value " + std::to_string(value) + " does not fit in a 16-bit field (-32768 to 65535).");
-  WriteWord(Offset(position), *bytes, fileName, OpenMode::ReadWrite);
+  WriteWord(SavestateFile(fileName, OpenMode::ReadWrite), Offset(position), *bytes);
 }
 
 }  // namespace Process

@@ -71,24 +71,43 @@ Failure KernelFile(const std::string& fileName) {
 SavestateFile::SavestateFile(const std::string& fileName, OpenMode mode) : fileName_(fileName) {
   // Something that exists and is not a regular file is not opened at all: opening a
   // device can have effects of its own.
-  if (mode != OpenMode::ReadWriteAgain) {
-    const mode_t type = FileType(AT_FDCWD, fileName.c_str(), 0);
-    if (type != 0 && type != S_IFREG) throw NotARegularFile(fileName_);
-  }
+  const mode_t type = FileType(AT_FDCWD, fileName.c_str(), 0);
+  if (type != 0 && type != S_IFREG) throw NotARegularFile(fileName_);
 
   descriptor_ = OpenDescriptor(fileName.c_str(), O_RDWR | O_CREAT);
   if (descriptor_ < 0 && mode == OpenMode::ReadWriteOrRead && RefusesWriting(errno))
     descriptor_ = OpenDescriptor(fileName.c_str(), O_RDONLY);
   if (descriptor_ < 0) throw FileFailure("open", fileName_, errno);
-  // The name may have been swapped for something else since the check above. Opening a
-  // kernel file has no effect of its own; reading it may.
+  // The name may have been swapped for something else since the check above.
+  CheckRegular();
+  // Opening a kernel file has no effect of its own; reading it may.
   struct statfs system {};
-  const bool regular = FileType(descriptor_, "", AT_EMPTY_PATH) == S_IFREG;
-  if (!regular || (::fstatfs(descriptor_, &system) == 0 && IsKernelFile(system))) {
+  if (::fstatfs(descriptor_, &system) == 0 && IsKernelFile(system)) {
+    Close();
+    throw KernelFile(fileName_);
+  }
+}
+
+SavestateFile::SavestateFile(SameFile same) : fileName_(same.open.fileName_) {
+  descriptor_ = OpenDescriptor(fileName_.c_str(), O_RDWR);
+  if (descriptor_ < 0) throw FileFailure("open", fileName_, errno);
+  CheckRegular();
+  if (deviceMajor_ != same.open.deviceMajor_ || deviceMinor_ != same.open.deviceMinor_ || inode_ != same.open.inode_) {
+    Close();
+    throw FileFailure("save", fileName_, "another file took its name during the save");
+  }
+}
+
+void SavestateFile::CheckRegular() {
+  struct statx status;
+  if (!Statx(descriptor_, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, status) || (status.stx_mode & S_IFMT) != S_IFREG) {
     ::close(descriptor_);
     descriptor_ = -1;
-    throw regular ? KernelFile(fileName_) : NotARegularFile(fileName_);
+    throw NotARegularFile(fileName_);
   }
+  deviceMajor_ = status.stx_dev_major;
+  deviceMinor_ = status.stx_dev_minor;
+  inode_ = status.stx_ino;
 }
 
 SavestateFile::~SavestateFile() {

@@ -15,9 +15,13 @@ namespace savestate {
 enum class OpenMode {
   ReadWrite,        // for saving: a file that cannot be written is a failure
   ReadWriteOrRead,  // for loading: a file that may not be written opens read-only
-  // ReadWrite for a name just opened as a regular file in the same save: the name is not
-  // looked at again before opening; a file swapped in since is still refused after it.
-  ReadWriteAgain,
+};
+
+class SavestateFile;
+
+// The name of a file open in the same save, opened again for a write of its own.
+struct SameFile {
+  const SavestateFile& open;
 };
 
 // Who owns a file and its permission bits, which a replacement of it takes over.
@@ -31,6 +35,10 @@ class SavestateFile {
 public:
   // Throws a file-access Failure naming the file and the system's reason.
   SavestateFile(const std::string& fileName, OpenMode mode);
+  // Opens the name for writing again, refusing anything but the very file `same` has
+  // open: another file renamed over the name since, or a device, is not written. Nothing
+  // is created.
+  explicit SavestateFile(SameFile same);
   ~SavestateFile();
   SavestateFile(const SavestateFile&) = delete;
   SavestateFile& operator=(const SavestateFile&) = delete;
@@ -69,8 +77,15 @@ public:
   void Close();
 
 private:
+  // Refuses what the descriptor has open unless it is a regular file; keeps its identity.
+  void CheckRegular();
+
   std::string fileName_;
   int descriptor_ = -1;
+  // The open file's identity: its device and inode.
+  std::uint32_t deviceMajor_ = 0;
+  std::uint32_t deviceMinor_ = 0;
+  std::uint64_t inode_ = 0;
 };
 
 }  // namespace savestate

@@ -253,17 +253,37 @@ TEST_F(SaveFaults, WriteThatWritesNothingIsAFailure) {
   EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, "wrote nothing"));
 }
 
-// /dev/full refuses writes: were the swap not noticed, the words would fail with "No space".
-TEST_F(SaveFaults, WordWritesRefuseANameSwappedForADevice) {
-  WriteFile(file, RandomBytes(2048, 7));
-  SetParty(panels, 6);
-  // Just before the last person and level byte: the words are written after it, each
-  // opening the name anew.
-  BeforeWrite(2 * SlotCount, [&] {
-    fs::create_symlink("/dev/full", file + ".new");
-    fs::rename(file + ".new", file);
-  });
-  EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, "not a regular file"));
+// The words are written after the last person and level byte, each opening the name anew.
+// A name swapped for another file meanwhile is not written: /dev/full would refuse the
+// writes with "No space" were the swap not noticed; a newer savestate renamed over the
+// name (as emulators write their slots) would get the words without the bytes. The file
+// the save began with gets its table back.
+TEST_F(SaveFaults, WordWritesRefuseANameSwappedForAnotherFile) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& swapped)> make;
+    const char* reason;
+  } swaps[] = {
+      {"a device", [](const std::string& swapped) { fs::create_symlink("/dev/full", swapped); }, "not a regular file"},
+      {"a newer savestate", [](const std::string& swapped) { WriteFile(swapped, RandomBytes(2048, 77)); },
+       "another file took its name"},
+  };
+  for (const auto& swap : swaps) {
+    SCOPED_TRACE(swap.name);
+    const Bytes original = RandomBytes(2048, 7);
+    WriteFile(file, original);
+    fs::remove(file + ".old");
+    fs::create_hard_link(file, file + ".old");  // the file the save began with
+    SetParty(panels, 6);
+    BeforeWrite(2 * SlotCount, [&] {
+      swap.make(file + ".new");
+      fs::rename(file + ".new", file);
+    });
+    EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, swap.reason));
+    EXPECT_EQ(ReadFile(file + ".old"), original);
+    if (!fs::is_symlink(file)) EXPECT_EQ(ReadFile(file), RandomBytes(2048, 77));
+    fs::remove(file);
+  }
 }
 
 TEST_F(SaveFaults, SaveToAReadOnlyFileGivesTheSystemsReason) {
