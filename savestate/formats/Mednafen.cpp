@@ -66,9 +66,8 @@ RamPlace LocateCompressed(ByteSpan file) {
   if (!IsState(InflateStart(file, OldMagic.size(), Wrapper::Gzip)))
     throw Unreadable("gzip-compressed data", "that holds no savestate the editor knows");
   const std::uint32_t size = file.size() >= 4 ? LittleEndian32(file.last(4)) : 0;
-  if (size > MaxDecodedSize)
-    throw Unreadable("whose compressed data gives a size of " + std::to_string(size) +
-                     " bytes, more than any savestate holds");
+  // A trailer beyond any savestate's size is most often a file cut short.
+  if (size > MaxDecodedSize) throw Unreadable("whose compressed data is damaged or cut short");
   Bytes state = Inflate(file, size, Wrapper::Gzip);
   RamPlace inState = LocateState(state);
   return InDecoded(std::move(state), std::move(inState),
