@@ -66,16 +66,6 @@ private:
   std::span<const std::uint8_t> data_;
 };
 
-// Every value the panels hold, person texts first.
-std::vector<std::string> Snapshot(const SlotPanels& panels) {
-  std::vector<std::string> values;
-  for (int slot = 0; slot < SlotCount; ++slot) {
-    values.push_back(panels.PersonText(slot));
-    for (TextField field : TextFields) values.push_back(panels.Text(slot, field));
-  }
-  return values;
-}
-
 void ApplyEdits(Input& input, int count, MemorySlotPanels& panels) {
   for (int edit = 0; edit < count && !input.Empty(); ++edit) {
     const int slot = input.Byte() % SlotCount;
@@ -185,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(failure.kind() == FailureKind::Overflow, "a save of edited values fails other than by overflow");
     Require(std::string(failure.what()).find("slot P") != std::string::npos, "an overflow names no slot");
     Require(ReadFile(SavestatePath()) == beforeFile, "a failed save writes");
-    Require(Snapshot(panels) == Snapshot(edited), "a failed save changes the panels");
+    Require(tests::PanelValues(panels) == tests::PanelValues(edited), "a failed save changes the panels");
     return 0;
   }
 
@@ -193,7 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(saved.bytes.size() == before.bytes.size(), "a save changes the contents' size");
   MemorySlotPanels reloaded;
   Process::LoadSavestate(SavestatePath(), reloaded);
-  Require(Snapshot(panels) == Snapshot(reloaded), "after a save the panels show other than the file");
+  Require(tests::PanelValues(panels) == tests::PanelValues(reloaded),
+          "after a save the panels show other than the file");
   const Bytes savedFile = ReadFile(SavestatePath());
   Process::SaveSavestate(SavestatePath(), panels);
   Require(ReadFile(SavestatePath()) == savedFile, "saving again changes the file");

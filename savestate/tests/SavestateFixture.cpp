@@ -62,6 +62,15 @@ void PutRecord(Bytes& bytes, int slot, const Record& record, std::size_t tableOf
   putWord(SlotField::Experience, record.experience);
 }
 
+std::vector<std::string> PanelValues(const SlotPanels& panels) {
+  std::vector<std::string> values;
+  for (int slot = 0; slot < SlotCount; ++slot) {
+    values.push_back(panels.PersonText(slot));
+    for (TextField field : TextFields) values.push_back(panels.Text(slot, field));
+  }
+  return values;
+}
+
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {
   std::signal(SIGXFSZ, SIG_IGN);
   ::getrlimit(RLIMIT_FSIZE, &saved_);

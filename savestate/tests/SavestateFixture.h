@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "savestate/PartyTable.h"
+#include "savestate/SlotPanels.h"
 
 namespace savestate::tests {
 
@@ -48,6 +49,9 @@ struct Record {
 };
 void PutRecord(Bytes& bytes, int slot, const Record& record,
                std::size_t tableOffset = static_cast<std::size_t>(Offset(TableFirstPosition)));
+
+// Every value the panels hold, slot by slot: the person's text, then the four texts.
+std::vector<std::string> PanelValues(const SlotPanels& panels);
 
 // While alive, caps the size of files this process may write, so that writes past it fail
 // as on a full disk. SIGXFSZ is ignored meanwhile, so that such a write fails with EFBIG.

@@ -135,16 +135,6 @@ void ExpectPartyOfRom(const MemorySlotPanels& panels) {
   }
 }
 
-// Every value the panels show, slot by slot.
-std::vector<std::string> Shown(const MemorySlotPanels& panels) {
-  std::vector<std::string> shown;
-  for (int slot = 0; slot < SlotCount; ++slot) {
-    shown.push_back(panels.PersonText(slot));
-    for (TextField field : TextFields) shown.push_back(panels.Text(slot, field));
-  }
-  return shown;
-}
-
 // Load and save both refuse `damaged` with a file-access failure; the panels keep their
 // values and the file stays as it was.
 void ExpectRefused(const std::string& damaged, std::string_view how) {
@@ -152,7 +142,7 @@ void ExpectRefused(const std::string& damaged, std::string_view how) {
   const Bytes before = ReadFile(damaged);
   MemorySlotPanels panels;
   ApplyEdits(panels, PartyEdits());
-  const auto shown = Shown(panels);
+  const auto shown = PanelValues(panels);
   try {
     Process::LoadSavestate(damaged, panels);
     ADD_FAILURE() << "the load took " << damaged;
@@ -160,7 +150,7 @@ void ExpectRefused(const std::string& damaged, std::string_view how) {
     EXPECT_EQ(failure.kind(), FailureKind::FileAccess) << failure.what();
     std::printf("%s: the load says: %s\n", std::string(how).c_str(), failure.what());
   }
-  EXPECT_EQ(Shown(panels), shown) << "the failed load changed the panels";
+  EXPECT_EQ(PanelValues(panels), shown) << "the failed load changed the panels";
   try {
     Process::SaveSavestate(damaged, panels);
     ADD_FAILURE() << "the save wrote into " << damaged;
