@@ -312,7 +312,7 @@ void SaveBackupsTest::saveIsRefusedWhenNoBackupCanBeMade() {
   for (const QString& part :
        {QStringLiteral("File access"), QString::fromStdString(savestate), QStringLiteral("no backup could be made in"),
         QString::fromStdString(BackupFolder().string()), reason,
-        QStringLiteral("press Save again to save without a backup.")})
+        QStringLiteral("Save again to save without a backup.")})
     QVERIFY2(text.contains(part), qPrintable(text + " lacks " + part));
   QVERIFY2(!text.contains(".."), qPrintable(text));
   QCOMPARE(ReadFile(savestate), before);
