@@ -1,7 +1,5 @@
 #include "savestate/SaveBackups.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +8,6 @@
 
 #include "savestate/BackupNames.h"
 #include "savestate/Failure.h"
-#include "savestate/FileIo.h"
 #include "savestate/NewFile.h"
 
 namespace savestate {
@@ -74,8 +71,7 @@ void WriteOnce(const std::string& pool, const std::string& name, const std::stri
   NewFile record(pool + "/", pool);
   if (const int error = record.creationError()) throw NoBackupIn(pool, error);
   try {
-    WriteFully(record.descriptor(), 0, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-               pool);
+    record.WriteAt(0, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     record.Sync();
     record.LinkAs(path);  // taken meanwhile: by the same text
   } catch (const Failure& failure) {
@@ -115,9 +111,8 @@ void SaveBackups::Copy(const SavestateFile& file, const std::string& pool, const
   NewFile backup(pool + "/", pool);
   if (const int error = backup.creationError()) throw NoBackupIn(pool, error);
   try {
-    if (::fchmod(backup.descriptor(), file.Ownership().permissions & 0777) != 0)
-      throw FileFailure("write to", pool, errno);
-    CopyData(file.descriptor(), file.name(), backup.descriptor(), pool, file.Size());
+    backup.SetPermissions(file.Ownership().permissions & 0777);
+    backup.CopyDataFrom(file, file.Size());
     backup.Sync();
     const auto now = now_();
     for (int counter = 0;; ++counter) {
