@@ -40,24 +40,8 @@ if ! wait_until_gone "Open" "$wait_seconds"; then
   exit 1
 fi
 
-top=$(menu_bar_height)
-click_at 38 $((top + 20))  # tab P2; clicked twice, as in SaveThroughDialog.sh
-sleep 0.2
-xdotool click 1
-click_at 160 $((top + 106))  # txtHP(1)
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 10 "300"
-xdotool key --clearmodifiers ctrl+s
-
-deadline=$((SECONDS + wait_seconds))
-until cmp -s "$home/.fceux/fcs/party.fc0" "$work/expected.fc0"; do
-  if ((SECONDS > deadline)); then
-    echo "the state opened through the place does not hold the edit:" >&2
-    cmp -l "$home/.fceux/fcs/party.fc0" "$work/expected.fc0" | head >&2 || true
-    exit 1
-  fi
-  sleep 0.1
-done
+save_second_hp 300
+wait_until_same "$home/.fceux/fcs/party.fc0" "$work/expected.fc0"
 if [[ -e $home/.config/QtProject.conf ]]; then
   echo "the open dialog stored Qt's settings in $home/.config/QtProject.conf" >&2
   exit 1
