@@ -7,7 +7,7 @@
 #include <ostream>
 #include <span>
 
-#include "ContainerFixture.h"
+#include "FceLayoutFixture.h"
 #include "FixtureBytes.h"
 
 namespace savestate::tests {

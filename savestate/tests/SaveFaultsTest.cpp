@@ -19,8 +19,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "ContainerFixture.h"
 #include "ExpectFailure.h"
+#include "FceLayoutFixture.h"
 #include "WriteInterposer.h"
 #include "savestate/MemorySlotPanels.h"
 #include "savestate/Process.h"
