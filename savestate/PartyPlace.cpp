@@ -12,7 +12,9 @@ namespace {
 
 Failure Refusal(std::string_view action, const std::string& fileName, const Format& format, const Unreadable& why) {
   const std::string_view description = why.description().empty() ? format.description : why.description();
-  return FileFailure(action, fileName, "it is " + std::string(description) + " " + why.what());
+  const std::string_view reason = why.what();
+  const std::string_view space = reason.starts_with(',') ? "" : " ";
+  return FileFailure(action, fileName, "it is " + std::string(description) + std::string(space) + std::string(reason));
 }
 
 Bytes ReadWhole(SavestateFile& file, const Format& format) {
