@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 #include <new>
@@ -122,6 +123,19 @@ GzipRun RunGzip(ByteSpan file, std::size_t most) {
   return run;
 }
 
+// Inflates `z`'s input into scratch space until it is used up, the stream ends or fails.
+int InflateThrough(z_stream& z) {
+  std::array<Bytef, 4096> scratch;
+  int result = Z_OK;
+  // A full output buffer may hold back input that was read but not yet decoded.
+  while (result == Z_OK && (z.avail_in > 0 || z.avail_out == 0)) {
+    z.next_out = scratch.data();
+    z.avail_out = Count(scratch.size());
+    result = ::inflate(&z, Z_NO_FLUSH);
+  }
+  return result;
+}
+
 }  // namespace
 
 struct Inflater::State : Inflating {
@@ -172,6 +186,34 @@ Bytes Deflate(ByteSpan bytes) {
   Bytes stream;
   Deflater(bytes.size()).Append(bytes, stream);
   return stream;
+}
+
+bool BeginsZlibStream(ByteSpan start) {
+  constexpr std::uint8_t PresetDictionary = 0x20;  // in the header's second byte
+  constexpr std::size_t HeaderSize = 2;
+  constexpr std::size_t DictionaryIdSize = 4;
+  constexpr std::size_t CheckSize = 4;
+  if (start.size() < HeaderSize) return false;
+  const bool presetDictionary = (start[1] & PresetDictionary) != 0;
+  const std::size_t header = presetDictionary ? HeaderSize + DictionaryIdSize : HeaderSize;
+
+  Inflating inflating(MAX_WBITS);
+  z_stream& z = inflating.z;
+  z.next_in = const_cast<Bytef*>(start.data());
+  z.avail_in = Count(start.size());
+  int result = InflateThrough(z);
+  if (result == Z_NEED_DICT) {
+    // Without the dictionary the checksum cannot be checked, but the deflate data can.
+    static const std::array<Bytef, 1u << MAX_WBITS> zeros{};
+    result = ::inflateReset2(&z, -MAX_WBITS);
+    if (result == Z_OK) result = ::inflateSetDictionary(&z, zeros.data(), Count(zeros.size()));
+    if (result == Z_OK) result = InflateThrough(z);
+    // The deflate data ends here only when the checksum follows and nothing else.
+    if (result == Z_STREAM_END && z.avail_in != CheckSize) result = Z_DATA_ERROR;
+  }
+  CheckMemory(result);
+  // A header alone has not begun any data yet.
+  return result == Z_STREAM_END || ((result == Z_OK || result == Z_BUF_ERROR) && start.size() > header);
 }
 
 GzipFile ReadGzip(ByteSpan file, std::size_t most) {

@@ -54,6 +54,11 @@ Bytes Inflate(ByteSpan stream, std::size_t size);
 // `bytes` as one zlib stream at zlib's default level.
 Bytes Deflate(ByteSpan bytes);
 
+// Whether `start`, the first bytes of a file, begin a zlib stream of any window size: a valid
+// header, then deflate data that inflates without an error as far as it goes. Data after a
+// preset dictionary's id is inflated against a dictionary of zeros, which any distance fits.
+bool BeginsZlibStream(ByteSpan start);
+
 // What a gzip file holds besides its data, which a save keeps: the first member's header
 // as stored (its time, name, extra field and comment) and the bytes after the last member.
 struct GzipFrame {
