@@ -12,9 +12,10 @@
 
 namespace savestate::tests {
 
-// RetroArch: RZIP, chunked zlib, around RASTATE blocks around a core's own data.
+// RetroArch: RZIP, chunked zlib (each chunk deflated at `level`), around RASTATE blocks
+// around a core's own data.
 inline constexpr std::uint32_t RzipChunkSize = 131072;
-Bytes Rzip(ByteView data, std::uint32_t chunkSize = RzipChunkSize);
+Bytes Rzip(ByteView data, std::uint32_t chunkSize = RzipChunkSize, int level = 6);
 // RASTATE v1: a block the editor does not know, `MEM ` holding `core`, then `END `.
 Bytes Rastate(ByteView core);
 // The cores' data inside `MEM `: the classic "FCS" layout of version 9813 with the data
@@ -47,6 +48,10 @@ Decoded ReadNestopia(const Bytes& file);
 
 // Mednafen: "MDFNSVST" with a preview and named sections, gzipped whole or not.
 Bytes Mednafen(const Bytes& ram, bool gzipped);
+// The state gzipped as other tools than Mednafen leave it: `header` on the first member, cut
+// into `members` members (the first of 5 bytes, shorter than the magic), then `after`.
+Bytes MednafenMembers(const Bytes& ram, ByteView header, int members, ByteView after);
+// Gzipped files are read as Mednafen reads them, through zlib's gzread.
 Decoded ReadMednafen(const Bytes& file);
 
 // Mesen 2: "MSS" with a preview and the ROM's name, then key/value records, deflated or not.

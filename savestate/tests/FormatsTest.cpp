@@ -380,6 +380,36 @@ const Refusal Damages[] = {
        file.resize(file.size() / 2);
        return file;
      }},
+    {"gzip magic after the last member, and no member", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mednafen(ram, true);
+       Append(file, std::string_view{"\x1f\x8b\x08\0\0\0\0\0\0\x03not deflate", 21});
+       return file;
+     }, "compressed data is damaged"},
+    {"gzip CRC-32 of the last of three members wrong", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) {
+       Bytes file = MednafenMembers(ram, GzipHeader(false), 3, {});
+       file[file.size() - 8] ^= 0x01;
+       return file;
+     }, "checksum does not match"},
+    {"gzip second member cut short", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) {
+       Bytes file = MednafenMembers(ram, GzipHeader(false), 2, {});
+       file.resize(file.size() - 10);
+       return file;
+     }, "compressed data is damaged"},
+    {"gzip header CRC wrong", "game.mc0", "gzip-compressed data",
+     [](const Bytes& ram) {
+       Bytes file = MednafenMembers(ram, GzipHeader(true), 1, {});
+       file[GzipHeader(true).size() - 1] ^= 0x01;
+       return file;
+     }, "compressed data is damaged"},
+    {"gzip members that give more than any savestate holds", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mednafen(ram, true);
+       Append(file, Gzip(Bytes(MaxDecodedSize, 0)));
+       return file;
+     }, "larger than any savestate"},
     {"total length one more than the state, gzipped", "game.mc0", "a Mednafen savestate",
      [](const Bytes& ram) {
        Bytes state = Mednafen(ram, false);

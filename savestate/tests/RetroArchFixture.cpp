@@ -87,13 +87,13 @@ std::size_t RamInCore(ByteView core) {
 
 }  // namespace
 
-Bytes Rzip(ByteView data, std::uint32_t chunkSize) {
+Bytes Rzip(ByteView data, std::uint32_t chunkSize, int level) {
   Bytes file;
   Append(file, RzipMagic);
   Append32(file, chunkSize);
   Append64(file, data.size());
   for (std::size_t at = 0; at < data.size(); at += chunkSize) {
-    const Bytes chunk = ZlibStream(data.subspan(at, std::min<std::size_t>(chunkSize, data.size() - at)), 6);
+    const Bytes chunk = ZlibStream(data.subspan(at, std::min<std::size_t>(chunkSize, data.size() - at)), level);
     Append32(file, static_cast<std::uint32_t>(chunk.size()));
     Append(file, chunk);
   }
