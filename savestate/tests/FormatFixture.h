@@ -15,14 +15,15 @@ namespace savestate::tests {
 // RetroArch: RZIP, chunked zlib, around RASTATE blocks around a core's own data.
 inline constexpr std::uint32_t RzipChunkSize = 131072;
 Bytes Rzip(ByteView data, std::uint32_t chunkSize = RzipChunkSize);
-// RASTATE v1: a block the editor does not know, `MEM ` holding `core`, then `END `.
+// RASTATE v1: two blocks the editor does not know (one needs padding, one does not), `MEM `
+// holding `core`, then `END `.
 Bytes Rastate(ByteView core);
 // The cores' data inside `MEM `: the classic "FCS" layout of version 9813 with the data
 // bank register; the Mesen 0.9.9 "MST" layout, zero-padded after its blocks.
 Bytes FceummCore(const Bytes& ram);
 Bytes MesenCore(const Bytes& ram);
 // Any RetroArch state, RZIP or not, RASTATE or the core's data alone, of the Nestopia,
-// FCEUmm or Mesen core.
+// FCEUmm or Mesen core. Bytes after RZIP's last chunk decode to themselves, after the data.
 Decoded ReadRetroArch(const Bytes& file);
 
 // Nestopia: the "NST\x1a" chunk tree, its RAM chunk raw or zlib-packed.
@@ -50,6 +51,7 @@ struct Variant {
   bool compressed;       // a save replaces the file whole; otherwise it edits it in place
   Bytes (*write)(const Bytes& ram);
   Decoded (*read)(const Bytes& file);
+  RamContent ram = RamContent::Random;  // what the RAM it is written around holds
 };
 std::span<const Variant> Variants();
 inline void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
