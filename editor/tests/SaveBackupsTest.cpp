@@ -238,7 +238,7 @@ void SaveBackupsTest::valueThatDoesNotFitMakesNoBackup() {
 }
 
 // Newer progress saved into the file since the load: the save asks, Cancel (the default)
-// writes nothing and keeps the edits, Save writes them after a backup of the newer party.
+// writes nothing and keeps the edits, Save (Alt+S) writes them after a backup of the newer party.
 void SaveBackupsTest::changedPartyIsSavedOverOnlyWhenTheUserSaysSo() {
   TempFolder folder;
   const std::string savestate = folder.File("x.fc0");
@@ -256,14 +256,19 @@ void SaveBackupsTest::changedPartyIsSavedOverOnlyWhenTheUserSaysSo() {
     QCOMPARE(boxes.boxes().first().text,
              QStringLiteral("\"x.fc0\" has changed since it was loaded: its party is no longer the one you loaded. "
                             "Save your values over it?"));
-    QCOMPARE(boxes.boxes().first().buttons.size(), 2);
+    QCOMPARE(boxes.boxes().first().buttons, (QStringList{"&Save", "Cancel"}));
     QVERIFY(!boxes.boxes().first().busyPointer);
   }
   QCOMPARE(ReadFile(savestate), newer);
   QCOMPARE(editor.field("txtLevel", 0)->text(), QStringLiteral("13"));
   QCOMPARE(Backups().size(), 1);
 
-  DriveNextModal<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Save)->click(); });
+  // Alt+S, the access key of Save, answers from the keyboard.
+  DriveNextModal<QMessageBox>([](QMessageBox& box) {
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    QTest::keyClick(&box, Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(!box.isVisible());  // an access key clicks its button a moment later
+  });
   EditAndSave(editor, "13");
   QCOMPARE(ReadFile(savestate).at(savestate::Offset(savestate::Position(0, savestate::SlotField::Level))), 13);
   QCOMPARE(Backups().size(), 2);  // the newer party, kept before it was saved over
@@ -299,28 +304,40 @@ void SaveBackupsTest::saveIsRefusedWhenNoBackupCanBeMade() {
   LoadThroughMenu(editor, savestate);
 
   MessageBoxCloser boxes;
-  {
+  const auto saveBlocked = [&](const QString& level) {
     savestate::tests::Unprivileged unprivileged;  // as root, so that the folder's mode applies
     std::optional<FileSizeLimit> limit;
-    if (blocked == "size limit") limit.emplace(1000);  // the savestate has 1500 bytes
-    EditAndSave(editor, "12");
-  }
+    // The savestate has 1500 bytes; its party ends before byte 1100.
+    if (blocked == "size limit") limit.emplace(1100);
+    EditAndSave(editor, level);
+  };
+  saveBlocked("12");
   QCOMPARE(boxes.boxes().size(), 1);
   const QString text = boxes.boxes().first().text;
-  for (const QString& part : {QStringLiteral("File access"), QString::fromStdString(savestate),
-                              QStringLiteral("no backup could be made"), reason})
+  for (const QString& part :
+       {QStringLiteral("File access"), QString::fromStdString(savestate), QStringLiteral("no backup could be made in"),
+        QString::fromStdString(BackupFolder().string()), reason,
+        QStringLiteral("Save again to save without a backup.")})
     QVERIFY2(text.contains(part), qPrintable(text + " lacks " + part));
+  QVERIFY2(!text.contains(".."), qPrintable(text));
   QCOMPARE(ReadFile(savestate), before);
   QCOMPARE(editor.field("txtLevel", 0)->text(), QStringLiteral("12"));  // the edit stays
   QCOMPARE(Backups(), QStringList());                                   // nor is a part of a copy left behind
 
+  // Save pressed again: the file is saved without a backup, and nothing more is said.
+  saveBlocked("12");
+  QCOMPARE(boxes.boxes().size(), 1);
+  QCOMPARE(Backups(), QStringList());
+  const Bytes saved = ReadFile(savestate);
+  QCOMPARE(saved.at(savestate::Offset(savestate::Position(0, savestate::SlotField::Level))), 12);
+
   // Once the folder can be written, the next save makes the backup and saves.
   fs::remove_all(BackupFolder());
-  EditAndSave(editor, "12");
+  EditAndSave(editor, "13");
   QCOMPARE(boxes.boxes().size(), 1);
   QCOMPARE(Backups().size(), 1);
-  QCOMPARE(ReadFile(BackupPath(Backups().first())), before);
-  QCOMPARE(ReadFile(savestate).at(savestate::Offset(savestate::Position(0, savestate::SlotField::Level))), 12);
+  QCOMPARE(ReadFile(BackupPath(Backups().first())), saved);
+  QCOMPARE(ReadFile(savestate).at(savestate::Offset(savestate::Position(0, savestate::SlotField::Level))), 13);
 }
 
 }  // namespace editor::tests

@@ -9,7 +9,7 @@ namespace savestate {
 
 std::span<const Format> Formats() {
   // FCEUX before the classic layout, whose magic is a prefix of its own.
-  static const std::array list{FceuxFormat,    ClassicFceFormat, RetroArchFormat, NestopiaFormat,
+  static const std::array list{FceuxFormat,    ClassicFceFormat, RetroArchFormat, QuickNesFormat, NestopiaFormat,
                                MednafenFormat, Mesen2Format,     AresFormat,      ZlibDataFormat};
   return list;
 }
