@@ -37,25 +37,39 @@ start_x_server() {
 
 # Starts a D-Bus session bus of this session's own and exports its address. Without one, a
 # program on the display may start a bus itself (dbus-launch, when dbus-x11 is installed)
-# that outlives the session. The bus starts no services (session-bus.conf): it is the one
-# process to end with the session.
+# that outlives the session. The bus starts no services: it is the one process to end with
+# the session.
 start_session_bus() {
-  local address_file
+  local config address_file
+  config=$(mktemp)
   address_file=$(mktemp)
-  dbus-daemon --config-file="$(dirname "${BASH_SOURCE[0]}")/session-bus.conf" --nofork --nopidfile \
-    --print-address=3 3>"$address_file" >/dev/null 2>&1 &
+  cat >"$config" <<'EOF_CONFIG'
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF_CONFIG
+  dbus-daemon --config-file="$config" --nofork --nopidfile --print-address=3 3>"$address_file" >/dev/null 2>&1 &
   bus_pid=$!
   local deadline=$((SECONDS + wait_seconds))
   until [[ -s $address_file ]]; do
     if ! kill -0 "$bus_pid" 2>/dev/null || ((SECONDS > deadline)); then
       echo "the session bus did not start" >&2
+      rm -f "$config" "$address_file"
       return 1
     fi
     sleep 0.05
   done
   DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$address_file")
   export DBUS_SESSION_BUS_ADDRESS
-  rm -f "$address_file"
+  rm -f "$config" "$address_file"
 }
 
 # Makes a private folder, $work, for a test's files; it goes with the X session at exit.
