@@ -67,7 +67,8 @@ std::string RealPath(const std::string& fileName) {
 // Writes `text` into the new file `name` of the folder `pool`, unless it has one already.
 void WriteOnce(const std::string& pool, const std::string& name, const std::string& text) {
   const std::string path = pool + "/" + name;
-  if (fs::exists(path)) return;
+  std::error_code unknown;  // when the folder may not be searched, the new file fails to be made
+  if (fs::exists(path, unknown)) return;
   NewFile record(pool + "/", pool);
   if (const int error = record.creationError()) throw NoBackupIn(pool, error);
   try {

@@ -16,6 +16,7 @@
 #include "SavestateFixture.h"
 #include "WriteInterposer.h"
 #include "savestate/BackupFolder.h"
+#include "savestate/BackupNames.h"
 #include "savestate/MemorySlotPanels.h"
 #include "savestate/Process.h"
 #include "savestate/SaveBackups.h"
@@ -156,6 +157,8 @@ std::vector<NoBackupCase> NoBackupCases() {
        ": Permission denied. Make that folder writable, or press Save again to save without a backup."},
       {"a home folder that may not be written", underHome("read-only"), nothing,
        ": Permission denied. Make that folder writable, or press Save again to save without a backup."},
+      {"a backup folder that may not be searched", [](const fs::path& home) { return (home / "unsearchable").string(); },
+       nothing, ": Permission denied. Make that folder writable, or press Save again to save without a backup."},
       {"a full disk", underHome("home"), [] { FailWriteAt(1, ENOSPC); },
        ": No space left on device. Make room there, or press Save again to save without a backup."},
   };
@@ -167,6 +170,9 @@ TEST_F(SaveBackupsTest, NoBackupRefusesOnlyTheFirstSaveOfEachFileInARun) {
   fs::create_directories(home / "read-only");
   fs::create_directories(home / "home");
   fs::permissions(home / "home", fs::perms::all);
+  const fs::path unsearchable = home / "unsearchable" / PoolName(folder.path().string());
+  fs::create_directories(unsearchable);
+  fs::permissions(unsearchable, fs::perms::none);
   fs::permissions(home / "read-only", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                                           fs::perms::others_exec);
   for (const NoBackupCase& kind : NoBackupCases()) {
