@@ -119,6 +119,10 @@ const Variant AllVariants[] = {
      [](const Bytes& ram) { return Mesen2(ram, true); }, ReadMesen2, RamContent::Compressible},
     {"Mesen 2, records raw", "game_2.mss", Mesen2State, false,
      [](const Bytes& ram) { return Mesen2(ram, false); }, ReadMesen2},
+    {"puNES, version 102", "game.p00", "a puNES savestate", false, [](const Bytes& ram) { return Punes(ram, 102); },
+     ReadPunes},
+    {"puNES, version 100", "game.p0B", "a puNES savestate", false, [](const Bytes& ram) { return Punes(ram, 100); },
+     ReadPunes},
 };
 
 const RefusedKind AllRefusedKinds[] = {

@@ -61,6 +61,11 @@ Bytes Mesen2(const Bytes& ram, bool compressed);
 // Compressed records decode to the header, the raw size and the records.
 Decoded ReadMesen2(const Bytes& file);
 
+// puNES: the version, the ROM's CRC-32, the data size, raw fields, the RAM the first
+// memory record, a PNG screenshot after the data.
+Bytes Punes(const Bytes& ram, std::uint32_t version);
+Decoded ReadPunes(const Bytes& file);
+
 // ares: "BST1" and fields without names or sizes.
 Bytes Ares(const Bytes& ram);
 

@@ -485,6 +485,27 @@ const Refusal Damages[] = {
        file.resize(Find(file, {"\x04\x08\0\0\x04\x08\0\0\x00\x08\0\0", 12}) + 0x100);
        return file;
      }, "blocks run past the end"},
+    // puNES
+    {"puNES data size past the end", "game.p00", "a puNES savestate",
+     [](const Bytes& ram) {
+       Bytes file = Punes(ram, 102);
+       Put32(file, 8, static_cast<std::uint32_t>(file.size()));
+       return file;
+     }, "data size runs past the end"},
+    {"puNES data size one short of the screenshot", "game.p00", "a puNES savestate",
+     [](const Bytes& ram) {
+       Bytes file = Punes(ram, 102);
+       Put32(file, 8, Read32(file, 8) - 1);
+       return file;
+     }, "does not lead to its screenshot"},
+    {"puNES without a RAM record", "game.p00", "a puNES savestate",
+     [](const Bytes& ram) {
+       Bytes file = Punes(ram, 102);
+       file[Find(file, {"\x01\0\0\0\0\x08\0\0\0\0\0\0", 12})] = 2;
+       return file;
+     }, "hold no console RAM"},
+    {"puNES RAM record of 0x7FF bytes", "game.p00", "a puNES savestate",
+     [](const Bytes& ram) { return Punes(ShortRam(ram), 102); }, "hold no console RAM"},
     // Mesen 2
     {"records with a wrong checksum", "game_1.mss", "a Mesen 2 savestate",
      [](const Bytes& ram) {
