@@ -3,7 +3,8 @@
 // ROM wrote; the nine slots are edited, extremes included, and saved; the emulator loads
 // that file, runs, and saves again; in that state the game's mirror at $0600 shows the
 // edited party and every other RAM byte is as before. A damaged copy of each state is
-// refused, by load and by save, and left as it was.
+// refused, by load and by save, and left as it was; so is a picture the emulator writes
+// beside its state.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -34,6 +35,7 @@ struct Row {
   std::string_view variant;    // which kind of state the driver makes
   std::string_view extension;  // the emulator's own name ending
   bool compressed;             // whether a byte flipped in the middle of the file must break it
+  std::string_view beside = {};  // the ending of a file the emulator writes beside the state
 };
 
 // clang-format off
@@ -42,6 +44,7 @@ constexpr Row Rows[] = {
     {"FceuxUncompressed",     "fceux",     "uncompressed", ".fc0",   false},
     {"RetroArchRzip",         "retroarch", "rzip",         ".state", true},
     {"RetroArchUncompressed", "retroarch", "uncompressed", ".state", false},
+    {"RetroArchThumbnail",    "retroarch", "thumbnail",    ".state", true, ".png"},
     {"Nestopia",              "nestopia",  "default",      ".nst",   false},
     {"MednafenGzip",          "mednafen",  "gzip",         ".mc0",   true},
     {"MednafenUncompressed",  "mednafen",  "uncompressed", ".mc0",   false},
@@ -135,9 +138,9 @@ void ExpectPartyOfRom(const MemorySlotPanels& panels) {
   }
 }
 
-// Load and save both refuse `damaged` with a file-access failure; the panels keep their
-// values and the file stays as it was.
-void ExpectRefused(const std::string& damaged, std::string_view how) {
+// Load and save both refuse `damaged` with a file-access failure, whose message holds `says`;
+// the panels keep their values and the file stays as it was.
+void ExpectRefused(const std::string& damaged, std::string_view how, std::string_view says = {}) {
   SCOPED_TRACE(std::string(how));
   const Bytes before = ReadFile(damaged);
   MemorySlotPanels panels;
@@ -148,6 +151,7 @@ void ExpectRefused(const std::string& damaged, std::string_view how) {
     ADD_FAILURE() << "the load took " << damaged;
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), FailureKind::FileAccess) << failure.what();
+    EXPECT_NE(std::string_view(failure.what()).find(says), std::string_view::npos) << failure.what();
     std::printf("%s: the load says: %s\n", std::string(how).c_str(), failure.what());
   }
   EXPECT_EQ(PanelValues(panels), shown) << "the failed load changed the panels";
@@ -193,6 +197,13 @@ TEST_P(EmulatorRoundTrip, EditedPartyReachesTheGame) {
     const std::string flipped = File("flipped");
     WriteFile(flipped, damaged);
     ExpectRefused(flipped, "a byte of the compressed data flipped");
+  }
+
+  // What the emulator wrote beside the state, a thumbnail, is no savestate: never written.
+  if (!row.beside.empty()) {
+    const std::string beside = written + std::string(row.beside);
+    ASSERT_TRUE(fs::exists(beside)) << "the emulator wrote no " << beside;
+    ExpectRefused(beside, "the file the emulator wrote beside its state", "it is a PNG image, not a savestate");
   }
 
   // The emulator loads the edited file, runs and saves: the game copied the edited party.

@@ -1,14 +1,16 @@
 # RetroArch (1.14) with the Nestopia core: network commands over UDP to 127.0.0.1
 # (GET_STATUS, SAVE_STATE, LOAD_STATE, STATE_SLOT_PLUS, QUIT) and a configuration of the
 # test's own that keeps every folder inside the run folder. Variants: rzip (RetroArch's
-# default compression) and uncompressed.
+# default compression), uncompressed, and thumbnail: rzip with the picture RetroArch writes
+# beside each state, <state>.png, delivered beside the state as well.
 # shellcheck shell=bash
 # shellcheck disable=SC2154  # run_folder, game, emulator_pid, emulator_log, wait_seconds: common.sh
 
 retroarch_core=${retroarch_core:-/usr/lib/x86_64-linux-gnu/libretro/nestopia_libretro.so}
 
 check_variant() {
-  [[ $1 == rzip || $1 == uncompressed ]] || { echo "RetroArch variants: rzip, uncompressed" >&2; exit 2; }
+  [[ $1 == rzip || $1 == uncompressed || $1 == thumbnail ]] ||
+    { echo "RetroArch variants: rzip, uncompressed, thumbnail" >&2; exit 2; }
 }
 
 # A UDP port on 127.0.0.1 that no socket has bound: none in /proc/net/udp (hexadecimal).
@@ -24,7 +26,7 @@ free_udp_port() {
   return 1
 }
 
-# write_config COMPRESSION: RetroArch's configuration for this run.
+# write_config VARIANT: RetroArch's configuration for this run.
 write_config() {
   local r=$run_folder
   config=$r/retroarch.cfg
@@ -33,11 +35,11 @@ write_config() {
 config_save_on_exit = "false"
 network_cmd_enable = "true"
 network_cmd_port = "$port"
-savestate_file_compression = "$1"
+savestate_file_compression = "$([[ $1 == uncompressed ]] && echo false || echo true)"
 savestate_directory = "$r/states"
 savestate_auto_save = "false"
 savestate_auto_load = "false"
-savestate_thumbnail_enable = "false"
+savestate_thumbnail_enable = "$([[ $1 == thumbnail ]] && echo true || echo false)"
 sort_savestates_enable = "false"
 sort_savestates_by_content_enable = "false"
 savefile_directory = "$r/saves"
@@ -105,7 +107,7 @@ wait_for_log() {
 
 start_retroarch() {
   port=$(free_udp_port)
-  write_config "$([[ $1 == rzip ]] && echo true || echo false)"
+  write_config "$1"
   start_emulator retroarch --config "$config" --verbose -L "$retroarch_core" "$game"
   wait_until_playing
 }
@@ -120,8 +122,14 @@ save_state() {
   local variant=$1 out=$2 state=$run_folder/states/game.state
   start_retroarch "$variant"
   save_until_ran "$state" command SAVE_STATE
+  if [[ $variant == thumbnail ]] && ! poll_until "$wait_seconds" test -s "$state.png"; then
+    echo "RetroArch wrote no thumbnail $state.png; its log:" >&2
+    cat "$emulator_log" >&2
+    return 1
+  fi
   quit_retroarch
   deliver_state "$state" "$out"
+  [[ $variant != thumbnail ]] || deliver_state "$state.png" "$out.png"
 }
 
 # Loads slot 0, lets the game run, and saves slot 1.
