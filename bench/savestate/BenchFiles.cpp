@@ -61,11 +61,12 @@ BenchFiles::BenchFiles()
   AddCompressed("RetroArch", "game.state", tests::Rzip(tests::Rastate(tests::Nestopia(ram, false))), RawRzip);
   AddCompressed("Mednafen", "game.mc0", tests::Mednafen(ram, true), RawGzip);
   AddCompressed("Mesen 2", "game_1.mss", tests::Mesen2(ram, true), RawMesen2);
+  AddCompressed("Mesen 2 resume", "game.rgd", tests::Mesen2Resume(tests::Mesen2(ram, true)), RawMesen2Resume);
 }
 
 void BenchFiles::AddCompressed(const std::string& name, const std::string& fileName, const Bytes& bytes,
                                const RawCodec& codec) {
-  const Bytes data = codec.decode(bytes);
+  const Bytes data = DecodeAll(codec, bytes);
   const auto table = std::search(data.begin(), data.end(), PartyBytes().begin(), PartyBytes().end());
   Check(table != data.end(), "find the party in " + fileName);
   BenchFile file{name + ", " + std::to_string(data.size() / 1000) + " KB inflated", folder_.File(fileName), &codec,

@@ -59,7 +59,7 @@ QLineEdit* NameField(QFileDialog& dialog) { return dialog.findChild<QLineEdit*>(
 void OpenDialogTest::listsSavestatesInEitherCaseAndTakesANewName() {
   TempFolder folder;
   for (const char* name : {"SAVE.FC3", "party.fc0", "quick.Fc12", "notes.txt", "fc0", "party.fc0.bak", "game.state1",
-                           "game.state.auto", "game_1.nst", "game.ab12.mc0", "game_1.mss"})
+                           "game.state.auto", "game_1.nst", "game.ab12.mc0", "game_1.mss", "Orvo III (U).rgd"})
     Touch(folder, name);
   std::filesystem::create_directory(folder.path() / "older");
   const QString lastFile = QString::fromStdString(folder.File("party.fc0"));
@@ -72,16 +72,16 @@ void OpenDialogTest::listsSavestatesInEitherCaseAndTakesANewName() {
     QCOMPARE(
         dialog.nameFilters(),
         (QStringList{"FCE Ultra Savestates (*.fc*)", "RetroArch savestates (*.state *.state? *.state.auto)",
-                     "Nestopia savestates (*.nst *.ns?)", "Mednafen savestates (*.mc?)", "Mesen 2 savestates (*.mss)",
+                     "Nestopia savestates (*.nst *.ns?)", "Mednafen savestates (*.mc?)", "Mesen 2 savestates (*.mss *.rgd)",
                      "All savestates (*.fc* *.state *.state? *.state.auto *.nst *.ns? "
-                     "*.mc? *.mss)",
+                     "*.mc? *.mss *.rgd)",
                      "All files (*)"}));
     QCOMPARE(dialog.selectedNameFilter(), "FCE Ultra Savestates (*.fc*)");
     QCOMPARE(dialog.directory().absolutePath(), QString::fromStdString(folder.path().string()));
     QTRY_COMPARE(ListedFiles(dialog).size(), 4);
     listed = ListedFiles(dialog);
     dialog.selectNameFilter(dialog.nameFilters().at(5));  // all savestates
-    QTRY_COMPARE(ListedFiles(dialog).size(), 9);
+    QTRY_COMPARE(ListedFiles(dialog).size(), 10);
     QVERIFY(!ListedFiles(dialog).contains("notes.txt"));
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     name->clear();

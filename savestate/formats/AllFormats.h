@@ -12,6 +12,7 @@ extern const Format RetroArchFormat;
 extern const Format NestopiaFormat;
 extern const Format MednafenFormat;
 extern const Format Mesen2Format;
+extern const Format Mesen2ResumeFormat;
 extern const Format AresFormat;
 extern const Format ZlibDataFormat;
 

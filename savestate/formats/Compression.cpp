@@ -9,7 +9,14 @@
 namespace savestate {
 namespace {
 
-int WindowBits(Wrapper wrapper) { return wrapper == Wrapper::Gzip ? 16 + MAX_WBITS : MAX_WBITS; }
+int WindowBits(Wrapper wrapper) {
+  switch (wrapper) {
+    case Wrapper::Gzip: return 16 + MAX_WBITS;
+    case Wrapper::Raw: return -MAX_WBITS;
+    case Wrapper::Zlib: break;
+  }
+  return MAX_WBITS;
+}
 
 // Both ends of every stream here fit zlib's 32-bit counts: the formats bound them far below.
 uInt Count(std::size_t size) {

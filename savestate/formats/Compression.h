@@ -5,10 +5,11 @@
 
 namespace savestate {
 
-enum class Wrapper { Zlib, Gzip };
+// Raw: a bare deflate stream, as a zip entry holds it, with no header and no checksum.
+enum class Wrapper { Zlib, Gzip, Raw };
 
 // The `size` bytes that `stream` inflates to. Throws Unreadable unless the stream is whole,
-// gives exactly `size` bytes and matches its checksum. The caller bounds `size`: it is
+// gives exactly `size` bytes and matches its checksum (a raw stream has none). The caller bounds `size`: it is
 // allocated as it stands.
 Bytes Inflate(ByteSpan stream, std::size_t size, Wrapper wrapper = Wrapper::Zlib);
 

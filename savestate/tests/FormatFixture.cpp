@@ -8,6 +8,7 @@ constexpr const char* RetroArch = "a RetroArch savestate";
 constexpr const char* NestopiaState = "a Nestopia savestate";
 constexpr const char* MednafenState = "a Mednafen savestate";
 constexpr const char* Mesen2State = "a Mesen 2 savestate";
+constexpr const char* Mesen2ResumeFile = "a Mesen 2 resume file";
 
 // Without the screen buffer, but for one variant, so that the fuzz seeds stay small.
 Bytes Fcsx(const Bytes& ram, const StateShape& shape, std::optional<int> level) {
@@ -62,6 +63,10 @@ const Variant AllVariants[] = {
      [](const Bytes& ram) { return Mesen2(ram, true); }, ReadMesen2},
     {"Mesen 2, records raw", "game_2.mss", Mesen2State, false,
      [](const Bytes& ram) { return Mesen2(ram, false); }, ReadMesen2},
+    {"Mesen 2 resume file, as Mesen 2 writes it", "Orvo III (U).rgd", Mesen2ResumeFile, true,
+     [](const Bytes& ram) { return Mesen2Resume(Mesen2(ram, true)); }, ReadMesen2Resume},
+    {"Mesen 2 resume file, its entries stored, the records raw, with a comment", "game.rgd", Mesen2ResumeFile, true,
+     [](const Bytes& ram) { return Mesen2Resume(Mesen2(ram, false), false, "resumed"); }, ReadMesen2Resume},
 };
 
 const RefusedKind AllRefusedKinds[] = {
