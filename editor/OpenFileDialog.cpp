@@ -4,8 +4,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
+#include <QSettings>
+#include <QUrl>
 
 #include "editor/NameOnlyIconProvider.h"
+#include "editor/SavestatePlaces.h"
 #include "savestate/formats/Formats.h"
 
 namespace editor {
@@ -42,6 +46,48 @@ private:
   QString quotedName_;
 };
 
+// Qt's file dialog keeps its last folder, places and history in the user's QtProject.conf,
+// reads them back and shares them with every Qt program. This program stores no setting:
+// its Qt settings, all of them, point at a folder that cannot exist, so none is read or written.
+void KeepDialogSettingsUnstored() {
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+      QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+}
+
+// The role of the sidebar's model that holds each place's address (Qt's QUrlModel::UrlRole).
+constexpr int SidebarUrlRole = Qt::UserRole + 1;
+
+// Lists `places` after the dialog's standard ones, each under its emulator's name. Qt's
+// sidebar names a place after its folder, and again whenever the folder's details change,
+// so the name is put back each time.
+void ShowPlaces(QFileDialog& dialog, const QList<SavestatePlace>& places) {
+  QList<QUrl> urls = dialog.sidebarUrls();
+  for (const SavestatePlace& place : places) urls << QUrl::fromLocalFile(place.path);
+  dialog.setSidebarUrls(urls);
+  QAbstractItemModel* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"))->model();
+  const auto name = [sidebar, places](const QModelIndex& first, const QModelIndex& last) {
+    for (int row = first.row(); row <= last.row(); ++row) {
+      const QModelIndex index = sidebar->index(row, 0);
+      const QString path = index.data(SidebarUrlRole).toUrl().toLocalFile();
+      for (const SavestatePlace& place : places)
+        if (place.path == path && index.data().toString() != place.name) sidebar->setData(index, place.name);
+    }
+  };
+  QObject::connect(sidebar, &QAbstractItemModel::dataChanged, &dialog, name);
+  name(sidebar->index(0, 0), sidebar->index(sidebar->rowCount() - 1, 0));
+  // A place entered under another emulator's filter would look empty: its own is chosen.
+  // "All savestates" and "All files" stay as the player set them.
+  QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, places](const QString& folder) {
+    const QStringList filters = dialog.nameFilters();
+    if (filters.indexOf(dialog.selectedNameFilter()) >= filters.size() - 2) return;
+    for (const SavestatePlace& place : places)
+      if (place.path == QDir::cleanPath(folder))
+        for (const QString& filter : filters)
+          if (filter.startsWith(place.filter + QStringLiteral(" ("))) dialog.selectNameFilter(filter);
+  });
+}
+
 QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
@@ -59,7 +105,9 @@ QStringList SavestateFilters() {
   return filters << "All savestates (" + allPatterns.join(u' ') + ')' << QStringLiteral("All files (*)");
 }
 
-std::optional<QString> OpenFileDialog::ChooseWithFileDialog(QWidget* parent, const QString& lastFileName) {
+std::optional<QString> OpenFileDialog::ChooseWithFileDialog(QWidget* parent, const QString& lastFileName,
+                                                           QString& nameFilter) {
+  KeepDialogSettingsUnstored();
   NameOnlyIconProvider icons;  // outlives the dialog, whose file list asks it for icons and types
   SingleNameFileDialog dialog(parent);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -67,12 +115,16 @@ std::optional<QString> OpenFileDialog::ChooseWithFileDialog(QWidget* parent, con
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(SavestateFilters());
+  if (!nameFilter.isEmpty()) dialog.selectNameFilter(nameFilter);
   // Opens where the last savestate was chosen, as the desktop's own dialogs do.
   if (!lastFileName.isEmpty()) dialog.setDirectory(QFileInfo(lastFileName).absolutePath());
-  if (dialog.exec() != QDialog::Accepted || dialog.ChosenFile().isEmpty()) return std::nullopt;
+  ShowPlaces(dialog, SavestatePlaces(QDir::homePath()));
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  nameFilter = dialog.selectedNameFilter();
+  if (!accepted || dialog.ChosenFile().isEmpty()) return std::nullopt;
   return dialog.ChosenFile();
 }
 
-std::optional<QString> OpenFileDialog::ShowOpen(QWidget* parent) { return chooser_(parent, fileName_); }
+std::optional<QString> OpenFileDialog::ShowOpen(QWidget* parent) { return chooser_(parent, fileName_, nameFilter_); }
 
 }  // namespace editor

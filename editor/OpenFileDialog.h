@@ -1,6 +1,7 @@
 #pragma once
 // The open dialog `OSdlg`: asks for a savestate and keeps the path of the last file
-// loaded through it as FileName for as long as the window lives. A cancel changes nothing.
+// loaded through it as FileName for as long as the window lives, and the filter chosen
+// last in it, for the run alone. A cancel changes no file name.
 
 #include <QString>
 #include <QStringList>
@@ -18,12 +19,17 @@ QStringList SavestateFilters();
 class OpenFileDialog {
 public:
   // Shows a dialog and returns the full path chosen, or nothing when the user cancels.
-  // `lastFileName` is the path chosen before, empty at first.
-  using Chooser = std::function<std::optional<QString>(QWidget* parent, const QString& lastFileName)>;
+  // `lastFileName` is the path chosen before, empty at first; `nameFilter` the filter to
+  // select, empty at first, and the one selected when the dialog closed, also on a cancel.
+  using Chooser =
+      std::function<std::optional<QString>(QWidget* parent, const QString& lastFileName, QString& nameFilter)>;
 
   // Qt's own (non-native) file dialog, the same on every desktop: the savestate filters,
   // listing names that match in either case, and a name that does not exist is accepted.
-  static std::optional<QString> ChooseWithFileDialog(QWidget* parent, const QString& lastFileName);
+  // Beside the standard places it lists the emulators' savestate folders of the user's
+  // home; it stores no setting.
+  static std::optional<QString> ChooseWithFileDialog(QWidget* parent, const QString& lastFileName,
+                                                     QString& nameFilter);
 
   explicit OpenFileDialog(Chooser chooser = ChooseWithFileDialog) : chooser_(std::move(chooser)) {}
 
@@ -37,6 +43,7 @@ public:
 private:
   Chooser chooser_;
   QString fileName_;
+  QString nameFilter_;
 };
 
 }  // namespace editor

@@ -8,7 +8,7 @@ class QWidget;
 
 namespace editor {
 
-// "\"x.fc0\" has changed since it was loaded: ..." with Save and Cancel, Cancel the
+// "\"x.fc0\" has changed since it was loaded: ..." with &Save (Alt+S) and Cancel, Cancel the
 // default. True when the user chose Save.
 bool AskToSaveOver(QWidget* parent, const QString& fileName);
 

@@ -1,14 +1,19 @@
 #pragma once
-// A file being made in a folder, for a save's replacement file and for backups. It has no
-// name while it is written (O_TMPFILE, where the file system allows), so that a crash or a
-// kill leaves nothing behind; elsewhere it has a hidden temporary name, removed again on
-// every way out but a kill.
+// A file being made in a folder, on the file layer (OpenFile.h), for a save's replacement
+// file and for backups. It has no name while it is written (O_TMPFILE, where the file
+// system allows), so that a crash or a kill leaves nothing behind; elsewhere, and between
+// being named and renamed, it has a hidden temporary name, removed again on every way out
+// but a kill. The file is locked while it lives, so that the next new file made in the
+// folder after a kill can tell a leftover temporary name, whose maker has gone, from one
+// in use, and removes it.
 
 #include <string>
 
+#include "savestate/OpenFile.h"
+
 namespace savestate {
 
-class NewFile {
+class NewFile : public OpenFile {
 public:
   // Creates the file in `folder` (ending in '/'), readable and writable by its owner alone;
   // failures name `reportName`. Whether that worked is for the caller to ask: a save can
@@ -20,25 +25,23 @@ public:
 
   // The errno value of a failed creation, or 0.
   int creationError() const { return creationError_; }
-  int descriptor() const { return descriptor_; }
-  // Flushes the data to disk; only then may the file be named.
-  void Sync();
 
   // Gives the file the name `path` unless something has it: false then, and the file stays
   // as it is.
   bool LinkAs(const std::string& path);
-  // Renames the file over `path`, in one step. False when the folder refuses it (a sticky
-  // folder and another user's file); throws a file-access Failure for other reasons.
+  // Renames the file over `path`, in one step. False when it is refused for a reason that
+  // leaves the file at `path` writable (a sticky folder and another user's file, a bind
+  // mount, another file system); throws a file-access Failure when it cannot be written.
   bool RenameOver(const std::string& path);
 
 private:
+  // Makes the file under a fresh hidden name, locked; false when that cannot be done.
+  bool CreateNamed();
   // A fresh hidden name in the folder for the file: "<folder>.orvo3-save-XXXXXX".
   std::string TemporaryPath() const;
 
   std::string folder_;
-  std::string reportName_;
   std::string path_;  // the temporary name; empty while the file has none
-  int descriptor_ = -1;
   int creationError_ = 0;
   bool placed_ = false;
 };

@@ -1,5 +1,6 @@
 #include "savestate/PartyPlace.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -55,6 +56,13 @@ PartyPlace LocateParty(SavestateFile& file) {
     }
   };
   return {tableOffset, std::move(ram.decoded), std::move(encode)};
+}
+
+TableBytes ReadTable(const SavestateFile& file, const PartyPlace& place) {
+  TableBytes table{};
+  if (place.decoded) std::copy_n(place.decoded->begin() + place.tableOffset, table.size(), table.begin());
+  else file.ReadAt(place.tableOffset, table);
+  return table;
 }
 
 }  // namespace savestate

@@ -1,6 +1,7 @@
 #pragma once
 // Where the party table lies in an open savestate, whatever emulator wrote it.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,5 +26,11 @@ struct PartyPlace {
 // claims has the table at its fixed place. Throws a file-access Failure that says what the
 // file is and why when a claimed file makes no sense or cannot be edited safely.
 PartyPlace LocateParty(SavestateFile& file);
+
+using TableBytes = std::array<std::uint8_t, TableSpan>;
+
+// The table as the file holds it now, from the file or its decoded data; bytes past the
+// end of the file read as 0.
+TableBytes ReadTable(const SavestateFile& file, const PartyPlace& place);
 
 }  // namespace savestate

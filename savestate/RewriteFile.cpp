@@ -1,9 +1,5 @@
 #include "savestate/RewriteFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -11,10 +7,8 @@
 #include <vector>
 
 #include "savestate/Failure.h"
-#include "savestate/FileAttributes.h"
-#include "savestate/FileIo.h"
 #include "savestate/NewFile.h"
-#include "savestate/RollBack.h"
+#include "savestate/WriteOrRestore.h"
 
 namespace savestate {
 namespace {
@@ -31,45 +25,38 @@ std::string Target(const std::string& fileName) {
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
-// Gives the new file what the old one has besides its bytes: owner, group, permission bits
-// and extended attributes. False when one of them cannot be given.
-bool TakeOverIdentity(const SavestateFile& old, const NewFile& fresh) {
-  const FileOwnership ownership = old.Ownership();
-  const int descriptor = fresh.descriptor();
-  if ((ownership.user != ::geteuid() || ownership.group != ::getegid()) &&
-      ::fchown(descriptor, ownership.user, ownership.group) != 0)
-    return false;
-  return ::fchmod(descriptor, ownership.permissions) == 0 && CopyExtendedAttributes(old.descriptor(), descriptor);
-}
-
-// A new file cannot be made in the folder: the user may not write it.
+// A new file cannot be made in the folder: the user may not write it, or it is immutable.
 bool FolderRefuses(int error) { return error == EACCES || error == EPERM; }
 
-// Writes the new file and renames it over the old one; false, with nothing changed, when
-// the result would not be the same file to its users.
-bool Replace(SavestateFile& file, ByteSpan replacement) {
-  if (file.LinkCount() != 1) return false;  // the other names would keep the old contents
+enum class Replacement { Done, Refused, FileChanged };
+
+// Writes the new file and renames it over the old one; Refused, with nothing changed, when
+// the result would not be the same file to its users or the rename is refused.
+Replacement Replace(SavestateFile& file, ByteSpan replacement, const std::function<bool()>& stillAsRead) {
+  if (file.LinkCount() != 1) return Replacement::Refused;  // the other names would keep the old contents
   const std::string target = Target(file.name());
   const std::string folder = FolderOf(target);
   NewFile fresh(folder, file.name());
   if (const int error = fresh.creationError()) {
-    if (FolderRefuses(error)) return false;
+    if (FolderRefuses(error)) return Replacement::Refused;
     throw FileFailure("create a new file beside", file.name(), error);
   }
-  if (!TakeOverIdentity(file, fresh)) return false;
-  Reserve(fresh.descriptor(), 0, static_cast<std::int64_t>(replacement.size()), file.name());
-  WriteFully(fresh.descriptor(), 0, replacement, file.name());
+  if (!fresh.TakeOverIdentity(file)) return Replacement::Refused;
+  fresh.Reserve(0, static_cast<std::int64_t>(replacement.size()));
+  fresh.WriteAt(0, replacement);
   fresh.Sync();
-  if (!fresh.RenameOver(target)) return false;
+  if (!stillAsRead()) return Replacement::FileChanged;
+  if (!fresh.RenameOver(target)) return Replacement::Refused;
   FlushFolder(folder);
-  return true;
+  return Replacement::Done;
 }
 
 // Writes the new contents over the old ones in the file itself, and back the old ones,
-// kept in memory, when a step fails.
-void Overwrite(SavestateFile& file, ByteSpan replacement) {
+// kept in memory, when anything fails.
+bool Overwrite(SavestateFile& file, ByteSpan replacement, const std::function<bool()>& stillAsRead) {
   Bytes old(static_cast<std::size_t>(file.Size()));
   old.resize(file.ReadAt(0, old));
+  if (!stillAsRead()) return false;
   WriteOrRestore(
       [&] {
         file.Reserve(0, static_cast<std::int64_t>(replacement.size()));
@@ -82,14 +69,20 @@ void Overwrite(SavestateFile& file, ByteSpan replacement) {
         file.Truncate(static_cast<std::int64_t>(old.size()));
         file.Sync();
       });
+  return true;
 }
 
 }  // namespace
 
-SaveWay RewriteFile(SavestateFile& file, ByteSpan replacement) {
+std::optional<SaveWay> RewriteFile(SavestateFile& file, ByteSpan replacement,
+                                   const std::function<bool()>& stillAsRead) {
   CheckFileSizeLimit(static_cast<std::int64_t>(replacement.size()), file.name());
-  if (Replace(file, replacement)) return SaveWay::Replaced;
-  Overwrite(file, replacement);
+  switch (Replace(file, replacement, stillAsRead)) {
+    case Replacement::Done: return SaveWay::Replaced;
+    case Replacement::FileChanged: return std::nullopt;
+    case Replacement::Refused: break;
+  }
+  if (!Overwrite(file, replacement, stillAsRead)) return std::nullopt;
   return SaveWay::Overwritten;
 }
 

@@ -12,7 +12,6 @@
 
 #include "savestate/BackupNames.h"
 #include "savestate/Failure.h"
-#include "savestate/FileIo.h"
 #include "savestate/NewFile.h"
 #include "savestate/PartyFingerprint.h"
 
@@ -61,8 +60,7 @@ void WriteOnce(const std::string& folder, const std::string& name, const std::st
   NewFile record(folder, fileName);
   if (const int error = record.creationError())
     throw BackupFailure(fileName, Quoted(folder) + ": " + std::strerror(error));
-  WriteFully(record.descriptor(), 0, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-             fileName);
+  record.WriteAt(0, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   record.Sync();
   record.LinkAs(folder + name);  // taken meanwhile: by the same text
 }
@@ -96,13 +94,12 @@ std::string SaveBackups::PoolFor(const std::string& source, const std::string& f
 }
 
 void SaveBackups::Copy(const SavestateFile& file, const std::string& pool, const std::string& base) const {
-  NewFile backup(pool, file.name());
+  NewFile backup(pool, pool);
   if (const int error = backup.creationError())
     throw BackupFailure(file.name(), Quoted(pool) + " cannot be written: " + std::strerror(error));
   try {
-    if (::fchmod(backup.descriptor(), file.Ownership().permissions & 0777) != 0)
-      throw FileFailure("write to", pool, errno);
-    CopyData(file.descriptor(), file.name(), backup.descriptor(), pool, file.Size());
+    backup.SetPermissions(file.Ownership().permissions & 0777);
+    backup.CopyDataFrom(file, file.Size());
     backup.Sync();
   } catch (const Failure& failure) {
     throw BackupFailure(file.name(), failure.what());

@@ -59,6 +59,8 @@ BenchFiles::BenchFiles()
   std::copy(PartyBytes().begin(), PartyBytes().end(), ram.begin() + TableInRam);
   AddCompressed("FCEUX", "game.fc0", tests::FcsxState(tests::Sections(ram, {}, 1), 6), RawFceux);
   AddCompressed("RetroArch", "game.state", tests::Rzip(tests::Rastate(tests::Nestopia(ram, false))), RawRzip);
+  AddCompressed("RetroArch QuickNES", "quicknes.state", tests::Rzip(tests::Rastate(tests::RealQuickNesCore(ram))),
+                RawRzip);
   AddCompressed("Mednafen", "game.mc0", tests::Mednafen(ram, true), RawGzip);
   AddCompressed("Mesen 2", "game_1.mss", tests::Mesen2(ram, true), RawMesen2);
   AddCompressed("Mesen 2 resume", "game.rgd", tests::Mesen2Resume(tests::Mesen2(ram, true)), RawMesen2Resume);

@@ -33,7 +33,8 @@ public:
 
   const BenchFile& Small() const { return small_; }
   const BenchFile& Sparse() const { return sparse_; }
-  // One of each compressed format: FCEUX, RetroArch, Mednafen, Mesen 2 and its resume file.
+  // One of each compressed format: FCEUX, RetroArch (Nestopia and QuickNES cores), Mednafen, Mesen 2 and
+  // its resume file.
   const std::vector<BenchFile>& Compressed() const { return compressed_; }
 
 private:

@@ -1,6 +1,7 @@
 // Times LoadSavestate and SaveSavestate against their raw-call baselines on a 2 KiB and a
-// 1 GiB sparse file and a compressed savestate of FCEUX, RetroArch, Mednafen and Mesen 2, checks that a load of a plain
-// file reads only its header and the party table, and prints the ratios. Extra arguments go to Google Benchmark (e.g.
+// 1 GiB sparse file and a compressed savestate of FCEUX, RetroArch (Nestopia and QuickNES
+// cores), Mednafen and Mesen 2, checks that a load of a plain file reads only its header and
+// the party table, and prints the ratios. Extra arguments go to Google Benchmark (e.g.
 // --benchmark_repetitions=30).
 
 #include <benchmark/benchmark.h>

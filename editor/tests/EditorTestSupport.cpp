@@ -12,7 +12,7 @@
 namespace editor::tests {
 
 OpenFileDialog::Chooser ScriptedDialog::Chooser() {
-  return [this](QWidget*, const QString& lastFileName) -> std::optional<QString> {
+  return [this](QWidget*, const QString& lastFileName, QString&) -> std::optional<QString> {
     ++shown_;
     lastFileNameSeen_ = lastFileName;
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));

@@ -1,14 +1,17 @@
 // The open dialog as the user meets it: Qt's own file dialog with a filter per emulator,
 // FCE Ultra's first, listing matching names in either case and taking a name that does not exist,
 // also one with double quotes, and never opening a file to show it; a cancel leaves
-// FileName as it was.
+// FileName as it was. The filter chosen last stays for the run; the emulators' folders of
+// the home are listed as places under their names; no setting is stored.
 
 #include <sys/stat.h>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QListView>
 #include <QScopeGuard>
+#include <QUrl>
 #include <QTest>
 #include <cerrno>
 #include <cstring>
@@ -30,7 +33,20 @@ private slots:
   void nameWithQuotesOpensExactlyThatFile_data();
   void nameWithQuotesOpensExactlyThatFile();
   void listsAFolderWithoutOpeningItsFiles();
+  void keepsTheChosenFilterWithinARun();
+  void listsTheEmulatorsFoldersAsPlaces_data();
+  void listsTheEmulatorsFoldersAsPlaces();
+  void choosingAPlaceShowsItsFiles_data();
+  void choosingAPlaceShowsItsFiles();
+  void storesNoSettings();
+  void initTestCase();
+
+private:
+  TempFolder configHome_;  // XDG_CONFIG_HOME, where Qt's dialog would keep its settings
 };
+
+// Set before any dialog shows, so that settings Qt stored would land here.
+void OpenDialogTest::initTestCase() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome_.path().c_str())); }
 
 // The names of the files the dialog's list offers, folders left out, in sorted order.
 QStringList ListedFiles(QFileDialog& dialog) {
@@ -55,6 +71,46 @@ QModelIndex ListedItem(const QListView& list, const QString& name) {
 }
 
 QLineEdit* NameField(QFileDialog& dialog) { return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+QListView& Sidebar(QFileDialog& dialog) { return *dialog.findChild<QListView*>(QStringLiteral("sidebar")); }
+
+// The sidebar's address of the place in `row` (Qt's QUrlModel::UrlRole).
+QString PlacePath(QListView& sidebar, int row) {
+  return sidebar.model()->index(row, 0).data(Qt::UserRole + 1).toUrl().toLocalFile();
+}
+
+// The places the sidebar shows inside `home`, as "name: folder in the home".
+QStringList PlacesInside(QFileDialog& dialog, const QString& home) {
+  QListView& sidebar = Sidebar(dialog);
+  QStringList places;
+  for (int row = 0; row < sidebar.model()->rowCount(); ++row)
+    if (PlacePath(sidebar, row).startsWith(home + '/'))
+      places << sidebar.model()->index(row, 0).data().toString() + ": " + PlacePath(sidebar, row).mid(home.size() + 1);
+  return places;
+}
+
+// Every file and folder under `folder`, relative to it, sorted.
+QStringList Tree(const QString& folder) {
+  QStringList entries;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) entries << it.next().mid(folder.size() + 1);
+  entries.sort();
+  return entries;
+}
+
+// Makes `home` the home folder until the guard it returns goes.
+auto HomeIs(const QString& home) {
+  const QByteArray before = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(home));
+  return qScopeGuard([before] { qputenv("HOME", before); });
+}
+
+QString Path(const TempFolder& folder) { return QString::fromStdString(folder.path().string()); }
+
+void MakeFolders(const QString& home, const QStringList& folders) {
+  for (const QString& folder : folders) QVERIFY(QDir(home).mkpath(folder));
+}
 
 void OpenDialogTest::listsSavestatesInEitherCaseAndTakesANewName() {
   TempFolder folder;
@@ -88,7 +144,8 @@ void OpenDialogTest::listsSavestatesInEitherCaseAndTakesANewName() {
     QTest::keyClicks(name, "new.fc0");
     QTest::keyClick(name, Qt::Key_Return);
   });
-  const std::optional<QString> chosen = OpenFileDialog::ChooseWithFileDialog(nullptr, lastFile);
+  QString filter;
+  const std::optional<QString> chosen = OpenFileDialog::ChooseWithFileDialog(nullptr, lastFile, filter);
 
   QCOMPARE(listed, (QStringList{"SAVE.FC3", "party.fc0", "party.fc0.bak", "quick.Fc12"}));
   QCOMPARE(chosen, std::optional<QString>(QString::fromStdString(folder.File("new.fc0"))));
@@ -166,7 +223,8 @@ void OpenDialogTest::nameWithQuotesOpensExactlyThatFile() {
   });
   const bool fromHome = names.first().startsWith(u'~');
   const QString lastFolder = fromHome ? QString::fromStdString(elsewhere.path().string()) : path;
-  const std::optional<QString> chosen = OpenFileDialog::ChooseWithFileDialog(nullptr, lastFolder + "/any.fc0");
+  QString filter;
+  const std::optional<QString> chosen = OpenFileDialog::ChooseWithFileDialog(nullptr, lastFolder + "/any.fc0", filter);
 
   QCOMPARE(chosen, std::optional<QString>(path + "/" + expected));
 }
@@ -192,9 +250,185 @@ void OpenDialogTest::listsAFolderWithoutOpeningItsFiles() {
     QTRY_VERIFY(!files->type(files->index(listed)).isEmpty());
     QVERIFY(!files->fileIcon(files->index(listed)).isNull());
   });
-  OpenFileDialog::ChooseWithFileDialog(nullptr, path + "/party.fc0");
+  QString filter;
+  OpenFileDialog::ChooseWithFileDialog(nullptr, path + "/party.fc0", filter);
 
   QCOMPARE(opened.paths(), QStringList());
+}
+
+// A Mednafen state loaded under "Mednafen savestates", or a cancel after choosing "All
+// savestates": the next Ctrl+O of the run opens on that filter, not on FCE Ultra's, so the
+// folder shows the player's files. A new run starts on FCE Ultra's again.
+void OpenDialogTest::keepsTheChosenFilterWithinARun() {
+  TempFolder folder;
+  Touch(folder, "game.ab12.mc0");
+  Touch(folder, "party.fc0");
+  const QString mednafen = "Mednafen savestates (*.mc?)";
+  const QString allSavestates = SavestateFilters().at(SavestateFilters().size() - 2);
+  const QString state = QString::fromStdString(folder.File("game.ab12.mc0"));
+  OpenFileDialog OSdlg;
+
+  DriveNextModal<QFileDialog>([&](QFileDialog& dialog) {
+    QCOMPARE(dialog.selectedNameFilter(), "FCE Ultra Savestates (*.fc*)");
+    dialog.selectNameFilter(mednafen);
+    NameField(dialog)->setText(state);
+    QTest::keyClick(NameField(dialog), Qt::Key_Return);
+  });
+  QCOMPARE(OSdlg.ShowOpen(nullptr), std::optional<QString>(state));
+  OSdlg.SetFileName(state);
+
+  DriveNextModal<QFileDialog>([&](QFileDialog& dialog) {
+    QCOMPARE(dialog.selectedNameFilter(), mednafen);
+    QTRY_COMPARE(ListedFiles(dialog), QStringList{"game.ab12.mc0"});
+    dialog.selectNameFilter(allSavestates);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+  });
+  QCOMPARE(OSdlg.ShowOpen(nullptr), std::nullopt);
+
+  DriveNextModal<QFileDialog>([&](QFileDialog& dialog) {
+    QCOMPARE(dialog.selectedNameFilter(), allSavestates);
+    QTRY_COMPARE(ListedFiles(dialog), (QStringList{"game.ab12.mc0", "party.fc0"}));
+  });
+  OSdlg.ShowOpen(nullptr);
+
+  OpenFileDialog nextRun;
+  nextRun.SetFileName(state);
+  DriveNextModal<QFileDialog>(
+      [&](QFileDialog& dialog) { QCOMPARE(dialog.selectedNameFilter(), "FCE Ultra Savestates (*.fc*)"); });
+  nextRun.ShowOpen(nullptr);
+}
+
+void OpenDialogTest::listsTheEmulatorsFoldersAsPlaces_data() {
+  QTest::addColumn<QStringList>("folders");  // made in an empty home
+  QTest::addColumn<QStringList>("places");   // listed after the standard places
+  const QString flatpak = ".var/app/org.libretro.RetroArch/config/retroarch/states";
+  QTest::newRow("Flatpak RetroArch with a core's subfolder, Mesen 2")
+      << QStringList{flatpak + "/Nestopia", flatpak + "/Genesis Plus GX", ".config/Mesen2/SaveStates",
+                     ".config/Mesen2/RecentGames"}
+      << QStringList{"RetroArch (Flatpak): " + flatpak, "RetroArch (Flatpak) – Nestopia: " + flatpak + "/Nestopia",
+                     "Mesen 2: .config/Mesen2/SaveStates"};
+  QTest::newRow("every emulator and set-up")
+      << QStringList{".fceux/fcs",   ".config/retroarch/states/FCEUmm", ".local/share/nestopia/state",
+                     ".var/app/ca._0ldsk00l.Nestopia/data/nestopia/state", ".mednafen/mcs",
+                     "Emulation/saves/retroarch/states/QuickNES", "retrodeck/states/Mesen"}
+      << QStringList{"FCEUX: .fceux/fcs",
+                     "RetroArch: .config/retroarch/states",
+                     "RetroArch – FCEUmm: .config/retroarch/states/FCEUmm",
+                     "Nestopia UE: .local/share/nestopia/state",
+                     "Nestopia UE (Flatpak): .var/app/ca._0ldsk00l.Nestopia/data/nestopia/state",
+                     "Mednafen: .mednafen/mcs",
+                     "EmuDeck (RetroArch): Emulation/saves/retroarch/states",
+                     "EmuDeck (RetroArch) – QuickNES: Emulation/saves/retroarch/states/QuickNES",
+                     "RetroDECK: retrodeck/states",
+                     "RetroDECK – Mesen: retrodeck/states/Mesen"};
+  // Folders on the way, a file where a folder would be: no place.
+  QTest::newRow("neither") << QStringList{".config/Mesen2", ".var/app/org.libretro.RetroArch/config", "Emulation/saves"}
+                           << QStringList{};
+}
+
+// Only the folders that exist are listed, under the emulator's name, beside the standard
+// places (the computer and the home); the home is left exactly as it was.
+void OpenDialogTest::listsTheEmulatorsFoldersAsPlaces() {
+  QFETCH(QStringList, folders);
+  QFETCH(QStringList, places);
+  TempFolder home;
+  const QString path = Path(home);
+  MakeFolders(path, folders);
+  Touch(home, ".mednafen.cfg");
+  if (!QDir(path).exists(".fceux")) {
+    QVERIFY(QDir(path).mkpath(".fceux"));
+    Touch(home, ".fceux/fcs");  // a file, not FCEUX's folder
+  }
+  const QStringList before = Tree(path);
+  const auto restoreHome = HomeIs(path);
+
+  DriveNextModal<QFileDialog>([&](QFileDialog& dialog) {
+    QCOMPARE(PlacesInside(dialog, path), places);
+    QListView& sidebar = Sidebar(dialog);
+    QStringList standard;
+    for (int row = 0; row < sidebar.model()->rowCount(); ++row)
+      if (!PlacePath(sidebar, row).startsWith(path + '/')) standard << PlacePath(sidebar, row);
+    QCOMPARE(standard, (QStringList{QString(), path}));
+    // Qt names a place after its folder again when it learns the folder's details.
+    QTest::qWait(300);
+    QCOMPARE(PlacesInside(dialog, path), places);
+  });
+  QString filter;
+  OpenFileDialog::ChooseWithFileDialog(nullptr, {}, filter);
+
+  QCOMPARE(Tree(path), before);
+}
+
+void OpenDialogTest::choosingAPlaceShowsItsFiles_data() {
+  QTest::addColumn<QString>("filterBefore");
+  QTest::addColumn<QString>("filterAfter");
+  QTest::newRow("another emulator's filter") << "FCE Ultra Savestates (*.fc*)" << "Mesen 2 savestates (*.mss)";
+  const QString allSavestates = SavestateFilters().at(SavestateFilters().size() - 2);
+  QTest::newRow("all savestates") << allSavestates << allSavestates;
+}
+
+// A click on "Mesen 2" shows the states in ~/.config/Mesen2/SaveStates, a folder inside a
+// hidden one, under a filter that lists them; the state clicked there is the one opened.
+void OpenDialogTest::choosingAPlaceShowsItsFiles() {
+  QFETCH(QString, filterBefore);
+  QFETCH(QString, filterAfter);
+  TempFolder home;
+  const QString path = Path(home);
+  MakeFolders(path, {".config/Mesen2/SaveStates", ".fceux/fcs"});
+  Touch(home, ".config/Mesen2/SaveStates/game_1.mss");
+  Touch(home, ".config/Mesen2/SaveStates/game_2.mss");
+  Touch(home, ".fceux/fcs/game.fc0");
+  const auto restoreHome = HomeIs(path);
+  TempFolder elsewhere;
+  Touch(elsewhere, "party.fc0");
+
+  DriveNextModal<QFileDialog>([&](QFileDialog& dialog) {
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QListView& sidebar = Sidebar(dialog);
+    const QModelIndexList mesen =
+        sidebar.model()->match(sidebar.model()->index(0, 0), Qt::DisplayRole, "Mesen 2", 1, Qt::MatchExactly);
+    QCOMPARE(mesen.size(), 1);
+    QTest::mouseClick(sidebar.viewport(), Qt::LeftButton, {}, sidebar.visualRect(mesen.first()).center());
+    QTRY_COMPARE(dialog.directory().absolutePath(), path + "/.config/Mesen2/SaveStates");
+    QCOMPARE(dialog.selectedNameFilter(), filterAfter);
+    QTRY_COMPARE(ListedFiles(dialog), (QStringList{"game_1.mss", "game_2.mss"}));
+    dialog.setViewMode(QFileDialog::List);
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    QTRY_VERIFY(list->visualRect(ListedItem(*list, "game_2.mss")).isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(ListedItem(*list, "game_2.mss")).center());
+    QTRY_COMPARE(NameField(dialog)->text(), "game_2.mss");
+    QTest::keyClick(NameField(dialog), Qt::Key_Return);
+  });
+  QString filter = filterBefore;
+  const std::optional<QString> chosen =
+      OpenFileDialog::ChooseWithFileDialog(nullptr, QString::fromStdString(elsewhere.File("party.fc0")), filter);
+
+  QCOMPARE(chosen, std::optional<QString>(path + "/.config/Mesen2/SaveStates/game_2.mss"));
+  QCOMPARE(filter, filterAfter);
+}
+
+// Qt's dialog keeps its folder, places and history in QtProject.conf of the user's
+// configuration folder and reads them back in every Qt program; this one writes none.
+void OpenDialogTest::storesNoSettings() {
+  TempFolder home;
+  MakeFolders(Path(home), {".config/Mesen2/SaveStates"});
+  const auto restoreHome = HomeIs(Path(home));
+  TempFolder folder;
+  Touch(folder, "party.fc0");
+  const QString config = QString::fromStdString(configHome_.path().string());
+
+  for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+    DriveNextModal<QFileDialog>([&](QFileDialog& dialog) {
+      dialog.setViewMode(QFileDialog::Detail);
+      NameField(dialog)->setText("party.fc0");
+      QTest::keyClick(NameField(dialog), key);
+    });
+    QString filter;
+    OpenFileDialog::ChooseWithFileDialog(nullptr, QString::fromStdString(folder.File("party.fc0")), filter);
+  }
+
+  QCOMPARE(Tree(config), QStringList());
+  QCOMPARE(Tree(Path(home)), (QStringList{".config", ".config/Mesen2", ".config/Mesen2/SaveStates"}));
 }
 
 }  // namespace editor::tests

@@ -238,7 +238,7 @@ void SaveBackupsTest::valueThatDoesNotFitMakesNoBackup() {
 }
 
 // Newer progress saved into the file since the load: the save asks, Cancel (the default)
-// writes nothing and keeps the edits, Save writes them after a backup of the newer party.
+// writes nothing and keeps the edits, Save (Alt+S) writes them after a backup of the newer party.
 void SaveBackupsTest::changedPartyIsSavedOverOnlyWhenTheUserSaysSo() {
   TempFolder folder;
   const std::string savestate = folder.File("x.fc0");
@@ -256,14 +256,19 @@ void SaveBackupsTest::changedPartyIsSavedOverOnlyWhenTheUserSaysSo() {
     QCOMPARE(boxes.boxes().first().text,
              QStringLiteral("\"x.fc0\" has changed since it was loaded: its party is no longer the one you loaded. "
                             "Save your values over it?"));
-    QCOMPARE(boxes.boxes().first().buttons.size(), 2);
+    QCOMPARE(boxes.boxes().first().buttons, (QStringList{"&Save", "Cancel"}));
     QVERIFY(!boxes.boxes().first().busyPointer);
   }
   QCOMPARE(ReadFile(savestate), newer);
   QCOMPARE(editor.field("txtLevel", 0)->text(), QStringLiteral("13"));
   QCOMPARE(Backups().size(), 1);
 
-  DriveNextModal<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Save)->click(); });
+  // Alt+S, the access key of Save, answers from the keyboard.
+  DriveNextModal<QMessageBox>([](QMessageBox& box) {
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    QTest::keyClick(&box, Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(!box.isVisible());  // an access key clicks its button a moment later
+  });
   EditAndSave(editor, "13");
   QCOMPARE(ReadFile(savestate).at(savestate::Offset(savestate::Position(0, savestate::SlotField::Level))), 13);
   QCOMPARE(Backups().size(), 2);  // the newer party, kept before it was saved over

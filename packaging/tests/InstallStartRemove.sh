@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: its control fields and files as dpkg-deb shows them,
-# an install with apt-get, the installed program started offscreen until its window has been
+# lintian's verdict, the hardening Debian's build flags give, an install with apt-get, the
+# manual page as man renders it, the installed program started offscreen until its window has been
 # painted, then a purge that must leave none of the package's files behind. It changes this
 # system, so it runs only as root (CI's throwaway machine) and is skipped otherwise.
-#   InstallStartRemove.sh PACKAGE.deb VERSION
+#   InstallStartRemove.sh PACKAGE.deb VERSION BUILD_FOLDER
 set -euo pipefail
 deb=$(realpath "$1")
 version=$2
+build=$3
 package=orvo3-editor
 program=/usr/bin/orvo3-editor
 export DEBIAN_FRONTEND=noninteractive
@@ -34,7 +36,7 @@ expect_field() {
 }
 expect_field Package "$package"
 expect_field Version "$version"
-expect_field Section games
+expect_field Section editors
 expect_field Architecture "$(dpkg --print-architecture)"
 [[ $(dpkg-deb --field "$deb" Maintainer) =~ ^.+\ \<.+@.+\>$ ]] || fail "no maintainer with an address"
 depends=$(dpkg-deb --field "$deb" Depends)
@@ -46,17 +48,39 @@ done
 # Files: exactly these, owned by root.
 expected_files="./usr/bin/orvo3-editor
 ./usr/share/applications/orvo3-editor.desktop
+./usr/share/doc/orvo3-editor/changelog.gz
 ./usr/share/doc/orvo3-editor/copyright
 ./usr/share/icons/hicolor/128x128/apps/orvo3-editor.png
 ./usr/share/icons/hicolor/256x256/apps/orvo3-editor.png
 ./usr/share/icons/hicolor/48x48/apps/orvo3-editor.png
 ./usr/share/icons/hicolor/64x64/apps/orvo3-editor.png
 ./usr/share/icons/hicolor/scalable/apps/orvo3-editor.svg
+./usr/share/man/man1/orvo3-editor.1.gz
 ./usr/share/metainfo/invalid.orvo3.editor.metainfo.xml"
 listing=$(dpkg-deb --contents "$deb")
 files=$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | sort)
 [[ $files == "$expected_files" ]] || fail "the package holds:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected_files"
 if awk '$2 != "root/root"' <<<"$listing" | grep .; then fail "entries above are not owned by root"; fi
+
+# lintian as Debian's archive runs it: no error and no warning (its informational tags are
+# listed, not counted).
+lintian_report=$(lintian --info --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+echo "$lintian_report"
+if grep -E '^[EW]: ' <<<"$lintian_report"; then fail "lintian reports the errors or warnings above"; fi
+
+# The program as dpkg-buildflags builds it: stack protector, fortified calls, full RELRO.
+program_in_package=$(mktemp -d)
+dpkg-deb --extract "$deb" "$program_in_package"
+built=$program_in_package$program
+symbols=$(readelf --wide --dyn-syms "$built")
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "the program has no stack protector"
+# Fortification shows in a program only where a call's buffer size is known at build time,
+# which none of this program's calls has (lintian says so as information): the compiler
+# must at least have been given it.
+grep -q -- '-D_FORTIFY_SOURCE=2' "$build/build.ninja" || fail "the program was built without -D_FORTIFY_SOURCE=2"
+readelf --wide --program-headers "$built" | grep -q GNU_RELRO || fail "the program has no RELRO segment"
+readelf --wide --dynamic "$built" | grep -q 'FLAGS.*BIND_NOW' || fail "the program is not bound now (partial RELRO)"
+rm -rf "$program_in_package"
 
 # Which of the package's paths, folders included, the system had before: none of the others
 # may remain after the purge.
@@ -101,6 +125,11 @@ kill -0 "$editor_pid" 2>/dev/null || fail "$program ended after its first paint:
 kill "$editor_pid"
 wait "$editor_pid" || true
 editor_pid=
+
+# The manual page renders without a warning from man or groff.
+man_warnings=$(MANWIDTH=80 man --warnings orvo3-editor 2>&1 >/dev/null)
+[[ -z $man_warnings ]] || fail "man orvo3-editor: $man_warnings"
+MANWIDTH=80 man orvo3-editor | grep -q 'orvo3-editor - edit the party of Orvo III' || fail "man orvo3-editor shows no NAME line"
 
 apt-get purge -y -qq "$package"
 [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true) =~ ^(not-installed)?$ ]] ||

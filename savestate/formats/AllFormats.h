@@ -9,6 +9,7 @@ namespace savestate {
 extern const Format FceuxFormat;
 extern const Format ClassicFceFormat;
 extern const Format RetroArchFormat;
+extern const Format QuickNesFormat;
 extern const Format NestopiaFormat;
 extern const Format MednafenFormat;
 extern const Format Mesen2Format;

@@ -9,8 +9,8 @@ namespace savestate {
 
 std::span<const Format> Formats() {
   // FCEUX before the classic layout, whose magic is a prefix of its own.
-  static const std::array list{FceuxFormat,  ClassicFceFormat,   RetroArchFormat, NestopiaFormat, MednafenFormat,
-                               Mesen2Format, Mesen2ResumeFormat, AresFormat,      ZlibDataFormat};
+  static const std::array list{FceuxFormat,    ClassicFceFormat, RetroArchFormat,    QuickNesFormat, NestopiaFormat,
+                               MednafenFormat, Mesen2Format,     Mesen2ResumeFormat, AresFormat,     ZlibDataFormat};
   return list;
 }
 

@@ -1,7 +1,7 @@
 // RetroArch's savestates (".state", ".state1"...): by default RZIP, a chunked zlib
 // compression, around RASTATE, a list of blocks of which "MEM " holds the core's own state;
 // either layer may be missing. The core's state is Nestopia's chunk tree, the classic FCE
-// layout (FCEUmm) or Mesen's. RetroArch hands "MEM " to the core without checking its size,
+// layout (FCEUmm), QuickNES's blocks or Mesen's. RetroArch hands "MEM " to the core without checking its size,
 // and the core's own size never changes.
 
 #include <algorithm>
@@ -26,6 +26,7 @@ bool Claims(ByteSpan first) {
 
 RamPlace LocateCoreState(ByteSpan core) {
   if (NestopiaFormat.claims(core)) return NestopiaFormat.locate(core);
+  if (QuickNesFormat.claims(core)) return QuickNesFormat.locate(core);
   if (StartsWith(core, "FCS")) return LocateFceState(core);
   if (StartsWith(core, "MST")) return LocateMesenCoreState(core);
   throw Unreadable("of a core whose state the editor does not know");

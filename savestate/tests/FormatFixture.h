@@ -23,8 +23,15 @@ Bytes Rastate(ByteView core);
 // bank register; the Mesen 0.9.9 "MST" layout, zero-padded after its blocks.
 Bytes FceummCore(const Bytes& ram);
 Bytes MesenCore(const Bytes& ram);
+// The QuickNES core's state: synthetic, or the one the core wrote of the test ROM of the
+// emulator round trips, with `ram` in its "LRAM" block.
+Bytes QuickNesCore(const Bytes& ram);
+Bytes RealQuickNesCore(const Bytes& ram);
+std::size_t RamInQuickNesCore(ByteView core);
+// A QuickNES state alone, as the file RetroArch writes without RASTATE.
+Decoded ReadQuickNes(const Bytes& file);
 // Any RetroArch state, RZIP or not, RASTATE or the core's data alone, of the Nestopia,
-// FCEUmm or Mesen core.
+// FCEUmm, QuickNES or Mesen core.
 Decoded ReadRetroArch(const Bytes& file);
 
 // Nestopia: the "NST\x1a" chunk tree, its RAM chunk raw or zlib-packed.

@@ -307,6 +307,46 @@ const Refusal Damages[] = {
        Put32(core, Find(core, {"\x04\x08\0\0\x04\x08\0\0\x00\x08\0\0", 12}) - 4, 12 + 0x7FF);
        return Rastate(core);
      }},
+    {"QuickNES core whose block size runs past MEM", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes core = QuickNesCore(ram);
+       Put32(core, Find(core, "CTRL") + 4, 0x100000);
+       return Rastate(core);
+     }, "blocks run past the end"},
+    {"QuickNES core whose LRAM holds 0x7FF bytes", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) { return Rzip(Rastate(QuickNesCore(ShortRam(ram)))); }, "hold no console RAM"},
+    {"QuickNES core without LRAM", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes core = QuickNesCore(ram);
+       Rename(core, "LRAM", 0, 'X');
+       return Rastate(core);
+     }, "hold no console RAM"},
+    {"QuickNES core with two LRAM blocks", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes core = QuickNesCore(ram);
+       const std::size_t lram = Find(core, "LRAM");
+       core.insert(core.begin() + static_cast<std::ptrdiff_t>(lram), core.begin() + static_cast<std::ptrdiff_t>(lram),
+                   core.begin() + static_cast<std::ptrdiff_t>(lram + 8 + ram.size()));
+       return Rastate(core);
+     }, "hold no console RAM"},
+    {"QuickNES core without gend", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes core = QuickNesCore(ram);
+       core.resize(core.size() - 8);
+       return Rastate(core);
+     }, "blocks run past the end"},
+    {"bare QuickNES state without gend", "game.state", "a QuickNES savestate",
+     [](const Bytes& ram) {
+       Bytes core = RealQuickNesCore(ram);
+       core.resize(core.size() - 8);
+       return core;
+     }, "blocks run past the end"},
+    {"bare QuickNES state whose SPRT size runs past the end", "game.state", "a QuickNES savestate",
+     [](const Bytes& ram) {
+       Bytes core = RealQuickNesCore(ram);
+       Put32(core, Find(core, "SPRT") + 4, 0xFFFFFFF0);
+       return core;
+     }, "blocks run past the end"},
     // Nestopia
     {"NST length past the end", "game.nst", "a Nestopia savestate",
      [](const Bytes& ram) {

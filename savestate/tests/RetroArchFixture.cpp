@@ -1,5 +1,5 @@
-// RetroArch savestates: RZIP around RASTATE around the data of the Nestopia, FCEUmm or
-// Mesen core, and the Mesen 0.9.9 core's own layout.
+// RetroArch savestates: RZIP around RASTATE around the data of the Nestopia, FCEUmm,
+// QuickNES or Mesen core, and the Mesen 0.9.9 core's own layout.
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -104,6 +104,7 @@ std::size_t RamInCore(ByteView core) {
   }
   if (StartsWith(core, "FCS")) return ReadFceux(Bytes(core.begin(), core.end())).ramOffset;
   if (StartsWith(core, "MST")) return RamInMesenCore(core);
+  if (StartsWith(core, "NESS")) return RamInQuickNesCore(core);
   throw BadFile("the data of an unknown core");
 }
 

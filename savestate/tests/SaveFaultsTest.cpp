@@ -25,6 +25,7 @@
 #include "savestate/MemorySlotPanels.h"
 #include "savestate/Process.h"
 #include "savestate/SaveBackups.h"
+#include "savestate/SaveProtocol.h"
 
 namespace savestate::tests {
 namespace {
@@ -58,9 +59,9 @@ struct SavedKind {
   std::function<Bytes(int value)> saved;
 };
 
-std::vector<SavedKind> SavedKinds() {
-  const Bytes plain = RandomBytes(2048, 17);
-  const Bytes sections = Sections(RandomBytes(0x800, 18), {}, 18);
+std::vector<SavedKind> SavedKinds(unsigned seed = 17) {
+  const Bytes plain = RandomBytes(2048, seed);
+  const Bytes sections = Sections(RandomBytes(0x800, seed + 1), {}, seed + 1);
   const std::size_t party = RamOffset(sections) + 0x300;
   return {{"a plain file", plain, 20, [=](int value) { return WithParty(plain, value); }},
           {"a compressed savestate", FcsxState(sections, 9), 1,
@@ -76,7 +77,10 @@ Bytes Contents(const std::string& file) {
 
 class SaveFaults : public ::testing::Test {
 protected:
-  void TearDown() override { ResetWriteFaults(); }
+  void TearDown() override {
+    ResetWriteFaults();
+    SetBeforeCommitHook({});
+  }
 
   TempFolder folder;
   const std::string file = folder.File("game.fc0");
@@ -410,6 +414,9 @@ TEST_F(SaveFaults, SavestateWrittenAnewKeepsOwnerAttributesAndLinks) {
        SaveWay::Replaced},
       {"another owner, saved by root",
        [](const std::string& name) { ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0); }, false, SaveWay::Replaced},
+      {"another group alone, saved by its owner",
+       [](const std::string& name) { ASSERT_EQ(::chown(name.c_str(), ::geteuid(), 65534), 0); }, false,
+       SaveWay::Replaced},
       {"a second link", [](const std::string& name) { fs::create_hard_link(name, name + ".link"); }, false,
        SaveWay::Overwritten},
       {"root's file that an ACL lets nobody write",
@@ -480,6 +487,7 @@ TEST_F(SaveFaults, LockHeldByAnotherProgramEndsTheWaitWithItsReason) {
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
   SetParty(panels, 2);
   const ChildResult result = RunInChild([&] {  // a lock of another open file description
+    ::alarm(10);                               // a wait that never ends fails here, not at ctest's limit
     return FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, "another program is saving it")
                ? "refused"
                : "not refused";
@@ -562,6 +570,246 @@ TEST_F(SaveFaults, PartyChangedSinceTheLoadStopsTheSaveWhenAsked) {
   EXPECT_EQ(ReadFile(file).at(TableOffset + 1), 51);
 }
 
+// How an emulator saves a slot: by renaming a new file over its name (FCEUX), or by
+// rewriting the file in place (RetroArch, Mednafen, Mesen 2). It takes no lock.
+void EmulatorSaves(const std::string& file, const Bytes& bytes, bool byRename) {
+  if (!byRename) return WriteFile(file, bytes);
+  WriteFile(file + ".emulator", bytes);
+  fs::rename(file + ".emulator", file);
+}
+
+struct EmulatorWrite {
+  const char* name;
+  bool byRename;
+};
+constexpr EmulatorWrite EmulatorWrites[] = {{"renamed over the name", true}, {"rewritten in place", false}};
+
+// An emulator saves the slot after the save read it and before it commits: the save reads
+// the emulator's file again and saves the party into that, losing nothing it wrote.
+TEST_F(SaveFaults, EmulatorsSaveDuringOursIsKept) {
+  const std::vector<SavedKind> ours = SavedKinds();
+  const std::vector<SavedKind> emulators = SavedKinds(40);
+  for (std::size_t k = 0; k < ours.size(); ++k)
+    for (const EmulatorWrite& write : EmulatorWrites) {
+      SCOPED_TRACE(std::string(ours[k].name) + ", " + write.name);
+      WriteFile(file, ours[k].original);
+      int commits = 0;
+      SetBeforeCommitHook([&] {
+        if (commits++ == 0) EmulatorSaves(file, emulators[k].original, write.byRename);
+      });
+      SetParty(panels, 7);
+      Process::SaveSavestate(file, panels);
+      EXPECT_EQ(commits, 2);
+      EXPECT_EQ(Contents(file), emulators[k].saved(7));
+    }
+}
+
+// The emulator's save holds another party: the window is asked, as for one found at the
+// start of the save.
+TEST_F(SaveFaults, EmulatorsNewPartyDuringOurSaveIsAskedAbout) {
+  WriteFile(file, WithParty(RandomBytes(2048, 41), 1));
+  Process::LoadSavestate(file, panels);
+  const Bytes newer = WithParty(RandomBytes(2048, 42), 2);
+  SetBeforeCommitHook([&] { EmulatorSaves(file, newer, true); });
+  panels.SetText(0, TextField::Level, "50");
+  EXPECT_THROW(Process::SaveSavestate(file, panels, {nullptr, true}), PartyChanged);
+  EXPECT_EQ(ReadFile(file), newer);
+}
+
+TEST_F(SaveFaults, FileThatKeepsChangingDuringTheSaveIsLeftToItsWriter) {
+  const std::vector<SavedKind> ours = SavedKinds();
+  for (std::size_t k = 0; k < ours.size(); ++k)
+    for (const EmulatorWrite& write : EmulatorWrites) {
+      SCOPED_TRACE(std::string(ours[k].name) + ", " + write.name);
+      WriteFile(file, ours[k].original);
+      Bytes latest;
+      unsigned commits = 0;
+      SetBeforeCommitHook([&] {
+        latest = SavedKinds(60 + 2 * commits++)[k].original;  // a new version each time
+        EmulatorSaves(file, latest, write.byRename);
+      });
+      SetParty(panels, 7);
+      EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file,
+                                      "another program keeps writing it"));
+      EXPECT_EQ(commits, 3u);
+      EXPECT_EQ(ReadFile(file), latest);
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    }
+}
+
+// Anything that stops the writes of an in-place save, memory running out as well, puts the
+// table back and the file's old size; a file shorter than the table is cut back to it.
+TEST_F(SaveFaults, AnyFailureDuringAnInPlaceSaveLeavesTheFileAsItWas) {
+  struct InPlaceCase {
+    const char* name;
+    std::size_t size;
+    std::function<void()> arm;
+  };
+  const auto outOfMemory = [] { throw std::bad_alloc(); };
+  const InPlaceCase cases[] = {
+      {"memory running out after the first write", 2048, [&] { BeforeWrite(2, outOfMemory); }},
+      {"memory running out during the word writes", 2048, [&] { BeforeWrite(2 * SlotCount + 4, outOfMemory); }},
+      {"a file shorter than the table, memory running out", 900, [&] { BeforeWrite(3, outOfMemory); }},
+      {"a file shorter than the table, a write that writes nothing", 900, [] { WriteNothingAt(2 * SlotCount + 2); }},
+  };
+  for (const InPlaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes original = RandomBytes(c.size, 43);
+    WriteFile(file, original);
+    SetParty(panels, 9);
+    c.arm();
+    EXPECT_ANY_THROW(Process::SaveSavestate(file, panels));
+    EXPECT_EQ(ReadFile(file), original);
+  }
+}
+
+// A rename refused for a reason that leaves the file writable: the file is overwritten in
+// place instead. A bind-mounted file refuses it with EBUSY.
+TEST_F(SaveFaults, SavestateWhoseRenameIsRefusedIsOverwritten) {
+  struct RefusedCase {
+    const char* name;
+    std::function<void(const std::string& name)> refuse;
+    std::function<void(const std::string& name)> undo;
+  };
+  const auto failing = [](int error) { return [error](const std::string&) { FailRenames(error); }; };
+  const auto nothing = [](const std::string&) {};
+  const auto folderFlags = [](const std::string& name, int flags) {
+    const int descriptor = ::open(fs::path(name).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::ioctl(descriptor, FS_IOC_SETFLAGS, &flags), 0) << "needs root and a file system with attributes";
+    ::close(descriptor);
+  };
+  const RefusedCase cases[] = {
+      {"a rename refused with EBUSY", failing(EBUSY), nothing},
+      {"a rename refused with EXDEV", failing(EXDEV), nothing},
+      {"a rename refused with EPERM", failing(EPERM), nothing},
+      {"a rename refused with EACCES", failing(EACCES), nothing},
+      {"a bind mount",
+       [](const std::string& name) {
+         WriteFile(name + ".mounted", ReadFile(name));
+         ASSERT_EQ(std::system(("mount --bind '" + name + ".mounted' '" + name + "'").c_str()), 0) << "needs root";
+       },
+       [](const std::string& name) { std::system(("umount '" + name + "'").c_str()); }},
+      {"a folder that refuses new files (immutable)",
+       [&](const std::string& name) { folderFlags(name, FS_IMMUTABLE_FL); },
+       [&](const std::string& name) { folderFlags(name, 0); }},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder here;
+    const std::string name = here.File("game.fc0");
+    const SavedKind kind = SavedKinds()[1];
+    WriteFile(name, kind.original);
+    c.refuse(name);
+    SetParty(panels, 6);
+    std::optional<SaveWay> way;
+    EXPECT_NO_THROW(way = Process::SaveSavestate(name, panels, {}));
+    EXPECT_EQ(way, SaveWay::Overwritten);
+    EXPECT_EQ(Contents(name), kind.saved(6));
+    ResetWriteFaults();
+    c.undo(name);
+    EXPECT_EQ(std::distance(fs::directory_iterator(here.path()), fs::directory_iterator()),
+              fs::exists(name + ".mounted") ? 2 : 1);
+  }
+}
+
+TEST_F(SaveFaults, RenameRefusedAsTheFileCannotBeWrittenFailsTheSave) {
+  const SavedKind kind = SavedKinds()[1];
+  WriteFile(file, kind.original);
+  SetParty(panels, 6);
+  FailRenames(EROFS);
+  EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, "Read-only file system"));
+  EXPECT_EQ(ReadFile(file), kind.original);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+// Where the file system makes no unnamed files and has no extended attributes, a
+// compressed savestate is still replaced whole, through a hidden temporary name.
+TEST_F(SaveFaults, FileSystemWithoutUnnamedFilesOrAttributesReplacesThroughATemporaryName) {
+  const SavedKind kind = SavedKinds()[1];
+  WriteFile(file, kind.original);
+  SetParty(panels, 4);
+  ActAsBareFileSystem();
+  EXPECT_EQ(Process::SaveSavestate(file, panels, {}), SaveWay::Replaced);
+  EXPECT_EQ(Contents(file), kind.saved(4));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+// A save killed while its new file had a temporary name leaves that name; the next save in
+// the folder removes it, but not the temporary name of a save still running.
+TEST_F(SaveFaults, TemporaryNameOfAKilledSaveIsRemovedByTheNextSave) {
+  const SavedKind kind = SavedKinds()[1];
+  WriteFile(file, kind.original);
+  const ChildResult result = RunInChild([&] {
+    ActAsBareFileSystem();
+    SetParty(panels, 7);
+    BeforeWrite(1, [] { ::_exit(3); });
+    Process::SaveSavestate(file, panels);
+    return "the save went on";
+  });
+  ASSERT_EQ(result, ChildResult::Exited(""));
+  ASSERT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2)
+      << "the killed save left no temporary name";
+  const std::string running = folder.File(".orvo3-save-living");
+  WriteFile(running, {});
+  const int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  SetParty(panels, 8);
+  Process::SaveSavestate(file, panels);
+  ::close(held);
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(folder.path())) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<fs::path>{".orvo3-save-living", "game.fc0"}));
+  EXPECT_EQ(Contents(file), kind.saved(8));
+}
+
+// Overwritten, a longer file that fails is cut back to its old size; a shorter one that
+// succeeds is cut to its new size. A second link makes the save overwrite.
+TEST_F(SaveFaults, OverwriteEndsAtTheSizeOfTheFileItLeaves) {
+  const Bytes zeros = Sections(Bytes(0x800, 0), {}, 44);
+  const Bytes noisy = Sections(RandomBytes(0x800, 45), {}, 45);
+  struct OverwriteCase {
+    const char* name;
+    Bytes original;
+    bool fails;
+  };
+  const OverwriteCase cases[] = {{"growing, its flush failing", FcsxState(zeros, 9), true},
+                                 {"shrinking", FcsxState(noisy, 1), false}};
+  for (const OverwriteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder here;
+    const std::string single = here.File("single.fc0");  // replaced: the bytes of the save
+    WriteFile(single, c.original);
+    SetParty(panels, 200);
+    ASSERT_EQ(Process::SaveSavestate(single, panels, {}), SaveWay::Replaced);
+    const Bytes saved = ReadFile(single);
+    ASSERT_NE(saved.size() > c.original.size(), !c.fails) << "the fixture does not grow or shrink as meant";
+
+    const std::string linked = here.File("linked.fc0");
+    WriteFile(linked, c.original);
+    fs::create_hard_link(linked, linked + ".link");
+    if (c.fails) {
+      FailSyncAt(1);
+      EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(linked, panels); }, linked, "Input/output"));
+      EXPECT_EQ(ReadFile(linked), c.original);
+    } else {
+      EXPECT_EQ(Process::SaveSavestate(linked, panels, {}), SaveWay::Overwritten);
+      EXPECT_EQ(ReadFile(linked), saved);
+    }
+  }
+}
+
+// The new file is flushed before it is renamed over the savestate, and the folder after.
+TEST_F(SaveFaults, ReplacedSavestateIsFlushedBeforeItsRenameAndItsFolderAfter) {
+  WriteFile(file, SavedKinds()[1].original);
+  SetParty(panels, 3);
+  std::vector<std::string> log;
+  LogFlushesAndNames(log);
+  Process::SaveSavestate(file, panels);
+  EXPECT_EQ(log, (std::vector<std::string>{"flush file", "name", "rename", "flush folder"}));
+}
+
 // Backups of the savestate a save is about to change.
 class SaveBackupFaults : public SaveFaults {
 protected:
@@ -639,6 +887,19 @@ TEST_F(SaveBackupFaults, NewerPartyIsBackedUpBeforeItIsSavedOver) {
   std::sort(made.begin(), made.end());
   EXPECT_EQ(made[1].filename(), "game.fc0.19700101-000000-1");
   EXPECT_EQ(ReadFile(made[1].string()), newer);
+}
+
+// A backup is flushed before it gets its name, so that a backup name always holds a whole
+// copy, and the pool's folder after.
+TEST_F(SaveBackupFaults, BackupIsFlushedBeforeItIsNamed) {
+  WriteFile(file, RandomBytes(2048, 46));
+  SaveBackups backups(backupFolder);
+  SetParty(panels, 2);
+  std::vector<std::string> log;
+  LogFlushesAndNames(log);
+  Process::SaveSavestate(file, panels, {&backups, false});
+  // The record of the pool's folder, then the backup; the in-place save flushes nothing.
+  EXPECT_EQ(log, (std::vector<std::string>{"flush file", "name", "flush file", "name", "flush folder"}));
 }
 
 }  // namespace

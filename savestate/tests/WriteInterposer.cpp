@@ -1,9 +1,12 @@
 #include "WriteInterposer.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
+#include <cstdarg>
 
 namespace savestate::tests {
 namespace {
@@ -16,10 +19,22 @@ struct Armed {
 Armed armed;
 int syncCountdown = 0;  // fsync calls left before the failing one; 0: disarmed
 int lockError = 0;      // what every flock fails with; 0: disarmed
+int renameError = 0;    // what every rename fails with; 0: disarmed
+bool bare = false;      // no unnamed files, no extended attributes
+std::vector<std::string>* callLog = nullptr;
+
+void Log(const char* call) {
+  if (callLog) callLog->push_back(call);
+}
 
 using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);
 using Fsync = int (*)(int);
 using Flock = int (*)(int, int);
+using Rename = int (*)(const char*, const char*);
+using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
+using Linkat = int (*)(int, const char*, int, const char*, int);
+using Open = int (*)(const char*, int, ...);
+using Flistxattr = ssize_t (*)(int, char*, size_t);
 
 template <typename Function>
 Function Library(const char* name) {
@@ -51,10 +66,28 @@ void FailSyncAt(int n) { syncCountdown = n; }
 
 void FailLocks(int error) { lockError = error; }
 
+void FailRenames(int error) { renameError = error; }
+
+void ActAsBareFileSystem() { bare = true; }
+
+void LogFlushesAndNames(std::vector<std::string>& log) { callLog = &log; }
+
 void ResetWriteFaults() {
   armed = {};
   syncCountdown = 0;
   lockError = 0;
+  renameError = 0;
+  bare = false;
+  callLog = nullptr;
+}
+
+// open and open64 with the mode they were given, when the flags ask for one.
+int FaultyOpen(const char* library, const char* path, int flags, mode_t mode) {
+  if (bare && (flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return Library<Open>(library)(path, flags, mode);
 }
 
 }  // namespace savestate::tests
@@ -73,6 +106,10 @@ extern "C" int fsync(int descriptor) {
     errno = EIO;
     return -1;
   }
+  if (callLog) {
+    struct stat status {};
+    Log(::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode) ? "flush folder" : "flush file");
+  }
   static const auto library = Library<Fsync>("fsync");
   return library(descriptor);
 }
@@ -85,4 +122,56 @@ extern "C" int flock(int descriptor, int operation) {
   }
   static const auto library = Library<Flock>("flock");
   return library(descriptor, operation);
+}
+
+
+extern "C" int rename(const char* from, const char* to) {
+  using namespace savestate::tests;
+  if (renameError != 0) {
+    errno = renameError;
+    return -1;
+  }
+  Log("rename");
+  static const auto library = Library<Rename>("rename");
+  return library(from, to);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  using namespace savestate::tests;
+  Log((flags & RENAME_NOREPLACE) ? "name" : "rename");
+  static const auto library = Library<Renameat2>("renameat2");
+  return library(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  using namespace savestate::tests;
+  Log("name");
+  static const auto library = Library<Linkat>("linkat");
+  return library(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
+  va_end(arguments);
+  return savestate::tests::FaultyOpen("open", path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
+  va_end(arguments);
+  return savestate::tests::FaultyOpen("open64", path, flags, mode);
+}
+
+extern "C" ssize_t flistxattr(int descriptor, char* list, size_t size) {
+  using namespace savestate::tests;
+  if (bare) {
+    errno = ENOTSUP;
+    return -1;
+  }
+  static const auto library = Library<Flistxattr>("flistxattr");
+  return library(descriptor, list, size);
 }

@@ -1,8 +1,11 @@
 #pragma once
-// Faults injected at a chosen write, flush or lock of this process: the test program's own
-// pwrite, fsync and flock stand in front of the C library's, counting calls once armed.
+// Faults injected at a chosen write, flush, lock or rename of this process: the test
+// program's own pwrite, fsync, flock, rename, open and flistxattr stand in front of the C
+// library's, counting calls once armed.
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace savestate::tests {
 
@@ -17,6 +20,17 @@ void FailSyncAt(int n);
 
 // Makes every flock fail with `error` until disarmed.
 void FailLocks(int error);
+
+// Makes every rename fail with `error` until disarmed.
+void FailRenames(int error);
+
+// Acts as a file system without unnamed files (O_TMPFILE answers EOPNOTSUPP) and without
+// extended attributes (ENOTSUP) until disarmed.
+void ActAsBareFileSystem();
+
+// Logs, until disarmed, each flush and each naming of a file: "flush file", "flush
+// folder", "rename" (a rename over a name), "name" (a new name given to a file).
+void LogFlushesAndNames(std::vector<std::string>& log);
 
 // Disarms whatever is armed.
 void ResetWriteFaults();
