@@ -23,6 +23,8 @@ constexpr KnownFolder KnownFolders[] = {
     {"Nestopia UE (Flatpak)", ".var/app/ca._0ldsk00l.Nestopia/data/nestopia/state", "Nestopia savestates", false},
     {"Mednafen", ".mednafen/mcs", "Mednafen savestates", false},
     {"Mesen 2", ".config/Mesen2/SaveStates", "Mesen 2 savestates", false},
+    // The resume files, which its start screen loads by default.
+    {"Mesen 2 (resume)", ".config/Mesen2/RecentGames", "Mesen 2 savestates", false},
     // EmuDeck links its folder to the Flatpak RetroArch's; RetroDECK's RetroArch saves here.
     {"EmuDeck (RetroArch)", "Emulation/saves/retroarch/states", RetroArchFilter, true},
     {"RetroDECK", "retrodeck/states", RetroArchFilter, true},

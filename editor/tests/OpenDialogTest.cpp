@@ -128,7 +128,8 @@ void OpenDialogTest::listsSavestatesInEitherCaseAndTakesANewName() {
     QCOMPARE(
         dialog.nameFilters(),
         (QStringList{"FCE Ultra Savestates (*.fc*)", "RetroArch savestates (*.state *.state? *.state.auto)",
-                     "Nestopia savestates (*.nst *.ns?)", "Mednafen savestates (*.mc?)", "Mesen 2 savestates (*.mss *.rgd)",
+                     "Nestopia savestates (*.nst *.ns?)", "Mednafen savestates (*.mc?)",
+                     "Mesen 2 savestates (*.mss *.rgd)",
                      "All savestates (*.fc* *.state *.state? *.state.auto *.nst *.ns? "
                      "*.mc? *.mss *.rgd)",
                      "All files (*)"}));
@@ -306,7 +307,7 @@ void OpenDialogTest::listsTheEmulatorsFoldersAsPlaces_data() {
       << QStringList{flatpak + "/Nestopia", flatpak + "/Genesis Plus GX", ".config/Mesen2/SaveStates",
                      ".config/Mesen2/RecentGames"}
       << QStringList{"RetroArch (Flatpak): " + flatpak, "RetroArch (Flatpak) – Nestopia: " + flatpak + "/Nestopia",
-                     "Mesen 2: .config/Mesen2/SaveStates"};
+                     "Mesen 2: .config/Mesen2/SaveStates", "Mesen 2 (resume): .config/Mesen2/RecentGames"};
   QTest::newRow("every emulator and set-up")
       << QStringList{".fceux/fcs",   ".config/retroarch/states/FCEUmm", ".local/share/nestopia/state",
                      ".var/app/ca._0ldsk00l.Nestopia/data/nestopia/state", ".mednafen/mcs",
@@ -362,7 +363,7 @@ void OpenDialogTest::listsTheEmulatorsFoldersAsPlaces() {
 void OpenDialogTest::choosingAPlaceShowsItsFiles_data() {
   QTest::addColumn<QString>("filterBefore");
   QTest::addColumn<QString>("filterAfter");
-  QTest::newRow("another emulator's filter") << "FCE Ultra Savestates (*.fc*)" << "Mesen 2 savestates (*.mss)";
+  QTest::newRow("another emulator's filter") << "FCE Ultra Savestates (*.fc*)" << "Mesen 2 savestates (*.mss *.rgd)";
   const QString allSavestates = SavestateFilters().at(SavestateFilters().size() - 2);
   QTest::newRow("all savestates") << allSavestates << allSavestates;
 }
