@@ -64,6 +64,8 @@ private:
   bool RunFileCommand(const FileCommand& command, const QString& fileName);
 
   OpenFileDialog OSdlg;
+  // This run's backups: the files that have one, and those whose save was refused for
+  // want of one, so that Save pressed again saves them without.
   savestate::SaveBackups backups_;
   QTabBar* tbsOptions = nullptr;
   std::array<SlotControls, savestate::SlotCount> picOptions;

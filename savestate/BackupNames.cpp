@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <vector>
+
+#include "savestate/PartyFingerprint.h"
 
 namespace savestate {
 namespace {
@@ -17,6 +20,10 @@ namespace fs = std::filesystem;
 constexpr std::size_t NameMax = 255;                  // bytes of a file name on Linux file systems
 constexpr std::size_t StampSize = 15;                 // yyyyMMdd-HHmmss
 constexpr std::size_t SuffixMax = 1 + StampSize + 4;  // ".<stamp>-999"
+constexpr std::size_t HashSize = 16;                  // hex digits of a 64-bit hash
+constexpr std::size_t KeptWholeMax = NameMax - SuffixMax - 1 - HashSize;  // 218
+constexpr std::size_t PoolStartMax = 64;
+constexpr std::size_t CharacterMax = 4;  // bytes of a UTF-8 character
 
 // One backup of a name; its time stamp, then its counter, order it.
 struct Backup {
@@ -42,14 +49,36 @@ std::optional<Backup> ParseBackup(const fs::path& path, const std::string& base)
   return Backup{std::string(stamp), std::stoul(std::string(counter.substr(1))), path};
 }
 
+bool ContinuesCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// A 64-bit hash of `text` in hex digits.
+std::string HashOf(const std::string& text) {
+  std::uint64_t value = FingerprintOf(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  static constexpr char Digits[] = "0123456789abcdef";
+  std::string digits(HashSize, '0');
+  for (std::size_t i = HashSize; i-- > 0; value >>= 4) digits[i] = Digits[value & 0xF];
+  return digits;
+}
+
 }  // namespace
 
+std::string CutAtCharacter(const std::string& text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  // Back to the byte that starts the character; a name that is not UTF-8 there is cut as it is.
+  std::size_t size = maxBytes;
+  while (size > 0 && maxBytes - size < CharacterMax - 1 && ContinuesCharacter(text[size])) --size;
+  if (ContinuesCharacter(text[size])) size = maxBytes;
+  return text.substr(0, size);
+}
+
 std::string BackupBase(const std::string& fileName) {
-  std::size_t size = std::min(fileName.size(), NameMax - SuffixMax);
-  // Not inside a UTF-8 character: back to the byte that starts it.
-  if (size < fileName.size())
-    while (size > 0 && (static_cast<unsigned char>(fileName[size]) & 0xC0) == 0x80) --size;
-  return fileName.substr(0, size);
+  if (fileName.size() <= KeptWholeMax) return fileName;
+  return CutAtCharacter(fileName, KeptWholeMax) + "~" + HashOf(fileName);
+}
+
+std::string PoolName(const std::string& folder) {
+  const std::string name = std::filesystem::path(folder).filename().string();
+  return (name.empty() ? "root" : CutAtCharacter(name, PoolStartMax)) + "-" + HashOf(folder);
 }
 
 std::string BackupName(const std::string& base, std::chrono::system_clock::time_point utc, int n) {

@@ -14,12 +14,17 @@ std::string_view KindName(FailureKind kind) {
 }
 
 Failure FileFailure(std::string_view action, const std::string& fileName, std::string_view reason) {
-  return Failure(FailureKind::FileAccess,
-                 "Cannot " + std::string(action) + " \"" + fileName + "\": " + std::string(reason) + ".");
+  Failure failure(FailureKind::FileAccess,
+                  "Cannot " + std::string(action) + " \"" + fileName + "\": " + std::string(reason) + ".");
+  failure.fileName_ = fileName;
+  failure.reason_ = reason;
+  return failure;
 }
 
 Failure FileFailure(std::string_view action, const std::string& fileName, int error) {
-  return FileFailure(action, fileName, std::strerror(error));
+  Failure failure = FileFailure(action, fileName, std::strerror(error));
+  failure.systemError_ = error;
+  return failure;
 }
 
 }  // namespace savestate

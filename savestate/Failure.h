@@ -18,9 +18,20 @@ public:
   Failure(FailureKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
 
   FailureKind kind() const { return kind_; }
+  // For a failure of a file: the file it names, the reason given, and the errno value
+  // behind it (0: none).
+  const std::string& fileName() const { return fileName_; }
+  const std::string& reason() const { return reason_; }
+  int systemError() const { return systemError_; }
 
 private:
+  friend Failure FileFailure(std::string_view, const std::string&, int);
+  friend Failure FileFailure(std::string_view, const std::string&, std::string_view);
+
   FailureKind kind_;
+  std::string fileName_;
+  std::string reason_;
+  int systemError_ = 0;
 };
 
 // A file-access failure: "Cannot <action> "<fileName>": <reason>."

@@ -6,7 +6,8 @@
 // Backups go into one folder per savestate folder, "<backups>/<folder name>-<hash of its
 // path>/", which holds a file "source-folder" naming that folder, so that savestates of one
 // name in different folders keep separate pools and each backup tells where it belongs.
-// Names are those of BackupNames.h; the newest KeptPerName of each name are kept.
+// Names are those of BackupNames.h, one base per savestate name; the newest KeptPerName of
+// each base are kept, so a save prunes only copies of its own file.
 
 #include <chrono>
 #include <functional>
@@ -31,20 +32,23 @@ public:
   // run, or again when `partyChanged` (its party is not the one last loaded, so no backup
   // of this run holds it). An empty file needs none. The copy is written unnamed, with the
   // savestate's permission bits, holes kept, flushed, then named: a backup name always
-  // holds a whole copy. Throws a file-access Failure, "no backup could be made", when the
-  // copy cannot be made. With no folder, the first save says so by a Failure and later
-  // saves go on without a backup.
+  // holds a whole copy.
+  // When no copy can be made, for whatever reason (no folder, one that cannot be made or
+  // written, a full disk), the first save of the file in this run stops before its first
+  // write with a file-access Failure: "no backup could be made", the backup folder, why,
+  // and what the player can do. Later saves of that file try again, and go on without a
+  // backup when it still cannot be made.
   void Keep(const SavestateFile& file, bool partyChanged);
 
 private:
-  // The pool of backups for the savestate folder `source`, made when missing.
-  std::string PoolFor(const std::string& source, const std::string& fileName) const;
+  // The folder of backups for the savestate folder `source`, made when missing.
+  std::string PoolFor(const std::string& source) const;
   void Copy(const SavestateFile& file, const std::string& pool, const std::string& base) const;
 
   std::string folder_;
   Clock now_;
-  std::set<std::string> saved_;  // savestates of which this run holds a backup
-  bool toldNoFolder_ = false;
+  std::set<std::string> saved_;   // savestates of which this run holds a backup
+  std::set<std::string> warned_;  // savestates whose save this run refused for want of a backup
 };
 
 }  // namespace savestate

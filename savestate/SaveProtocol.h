@@ -16,7 +16,8 @@
 //     party differs and the caller asked for it, stop with PartyChanged: nothing written.
 //  5. Make the backup (SaveBackups.h), when the caller passed a backup folder: a copy of
 //     the whole file as it is now, under the lock.
-//     A backup that cannot be made stops the save before its first write.
+//     A backup that cannot be made stops the first save of the file in a run before its
+//     first write; a later save of it goes on without one.
 //  6. Write, in one of three ways (SaveWay); each checks the file-size limit and reserves
 //     the space it needs before its first write, and never writes a file that its own
 //     load would refuse. Just before the commit (the rename, or the first write into the

@@ -304,28 +304,40 @@ void SaveBackupsTest::saveIsRefusedWhenNoBackupCanBeMade() {
   LoadThroughMenu(editor, savestate);
 
   MessageBoxCloser boxes;
-  {
+  const auto saveBlocked = [&](const QString& level) {
     savestate::tests::Unprivileged unprivileged;  // as root, so that the folder's mode applies
     std::optional<FileSizeLimit> limit;
-    if (blocked == "size limit") limit.emplace(1000);  // the savestate has 1500 bytes
-    EditAndSave(editor, "12");
-  }
+    // The savestate has 1500 bytes; its party ends before byte 1100.
+    if (blocked == "size limit") limit.emplace(1100);
+    EditAndSave(editor, level);
+  };
+  saveBlocked("12");
   QCOMPARE(boxes.boxes().size(), 1);
   const QString text = boxes.boxes().first().text;
-  for (const QString& part : {QStringLiteral("File access"), QString::fromStdString(savestate),
-                              QStringLiteral("no backup could be made"), reason})
+  for (const QString& part :
+       {QStringLiteral("File access"), QString::fromStdString(savestate), QStringLiteral("no backup could be made in"),
+        QString::fromStdString(BackupFolder().string()), reason,
+        QStringLiteral("Save again to save without a backup.")})
     QVERIFY2(text.contains(part), qPrintable(text + " lacks " + part));
+  QVERIFY2(!text.contains(".."), qPrintable(text));
   QCOMPARE(ReadFile(savestate), before);
   QCOMPARE(editor.field("txtLevel", 0)->text(), QStringLiteral("12"));  // the edit stays
   QCOMPARE(Backups(), QStringList());                                   // nor is a part of a copy left behind
 
+  // Save pressed again: the file is saved without a backup, and nothing more is said.
+  saveBlocked("12");
+  QCOMPARE(boxes.boxes().size(), 1);
+  QCOMPARE(Backups(), QStringList());
+  const Bytes saved = ReadFile(savestate);
+  QCOMPARE(saved.at(savestate::Offset(savestate::Position(0, savestate::SlotField::Level))), 12);
+
   // Once the folder can be written, the next save makes the backup and saves.
   fs::remove_all(BackupFolder());
-  EditAndSave(editor, "12");
+  EditAndSave(editor, "13");
   QCOMPARE(boxes.boxes().size(), 1);
   QCOMPARE(Backups().size(), 1);
-  QCOMPARE(ReadFile(BackupPath(Backups().first())), before);
-  QCOMPARE(ReadFile(savestate).at(savestate::Offset(savestate::Position(0, savestate::SlotField::Level))), 12);
+  QCOMPARE(ReadFile(BackupPath(Backups().first())), saved);
+  QCOMPARE(ReadFile(savestate).at(savestate::Offset(savestate::Position(0, savestate::SlotField::Level))), 13);
 }
 
 }  // namespace editor::tests

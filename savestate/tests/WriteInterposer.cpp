@@ -15,6 +15,7 @@ struct Armed {
   int countdown = 0;  // pwrite calls left before the fault; 0: disarmed
   std::function<void()> action;
   bool writeNothing = false;
+  int error = 0;  // what the write fails with; 0: it does not fail
 };
 Armed armed;
 int syncCountdown = 0;  // fsync calls left before the failing one; 0: disarmed
@@ -52,6 +53,10 @@ ssize_t FaultyPwrite(int descriptor, const void* bytes, size_t count, off_t offs
     armed = {};
     if (fault.action) fault.action();
     if (fault.writeNothing) return 0;
+    if (fault.error != 0) {
+      errno = fault.error;
+      return -1;
+    }
   }
   return LibraryPwrite()(descriptor, bytes, count, offset);
 }
@@ -61,6 +66,8 @@ ssize_t FaultyPwrite(int descriptor, const void* bytes, size_t count, off_t offs
 void BeforeWrite(int n, std::function<void()> action) { armed = {n, std::move(action), false}; }
 
 void WriteNothingAt(int n) { armed = {n, {}, true}; }
+
+void FailWriteAt(int n, int error) { armed = {n, {}, false, error}; }
 
 void FailSyncAt(int n) { syncCountdown = n; }
 

@@ -15,6 +15,9 @@ void BeforeWrite(int n, std::function<void()> action);
 // Makes the `n`th pwrite from now on report that it wrote nothing, writing nothing.
 void WriteNothingAt(int n);
 
+// Makes the `n`th pwrite from now on fail with `error`, writing nothing, as a full disk does.
+void FailWriteAt(int n, int error);
+
 // Makes the `n`th fsync from now on fail with EIO, once.
 void FailSyncAt(int n);
 

@@ -116,6 +116,35 @@ click_at() {
   xdotool click 1
 }
 
+# Types $1 as the HP of slot P2 and saves with Ctrl+S. Tab P2 is clicked twice: clicking a
+# selected tab changes nothing, and a first click may be lost while the window settles after
+# the dialog (seen once on a loaded machine).
+save_second_hp() {
+  local top
+  top=$(menu_bar_height)
+  click_at 38 $((top + 20))  # tab P2, the second of nine tabs 20 pixels wide at 8,8
+  sleep 0.2
+  xdotool click 1
+  click_at 160 $((top + 106))  # txtHP(1): panel at 16,56, field at 128,40, 33 x 21
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 10 "$1"
+  xdotool key --clearmodifiers ctrl+s
+}
+
+# Waits until file $1 holds the bytes of file $2; says which bytes differ and fails after
+# $wait_seconds.
+wait_until_same() {
+  local deadline=$((SECONDS + wait_seconds))
+  until cmp -s "$1" "$2"; do
+    if ((SECONDS > deadline)); then
+      echo "$1 is not as expected:" >&2
+      cmp -l "$1" "$2" | head >&2 || true
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
 # The height of the menu bar: the window less its client area of 177 pixels.
 menu_bar_height() {
   local height

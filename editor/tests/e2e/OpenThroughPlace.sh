@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The real program under Xvfb, in a home that holds FCEUX's and Mesen 2's savestate folders
-# (inside hidden ones): Ctrl+O, the place "FCEUX" chosen in the open dialog's places by
-# typing its name there, the state chosen in the list that shows; a new HP typed into tab
-# P2 and Ctrl+S must land in that file. Qt's dialog settings must not be written.
+# The real program under Xvfb, in a home that holds the Flatpak RetroArch's and Mesen 2's
+# savestate folders (inside hidden ones): Ctrl+O, the place "RetroArch (Flatpak)" chosen
+# among the open dialog's places by typing its name there, which also switches the dialog
+# from FCE Ultra's filter to RetroArch's; the state chosen in the list that shows. A new HP
+# typed into tab P2 and Ctrl+S must land in that file. Qt's dialog settings are not written.
 #   OpenThroughPlace.sh EDITOR EXAMPLE_SAVESTATE
 set -euo pipefail
 editor=$1
@@ -12,8 +13,10 @@ source "$(dirname "$0")/../../../scripts/lib/x-session.bash"
 
 make_work_folder
 home="$work/home"
-mkdir -p "$home/.fceux/fcs" "$home/.config/Mesen2/SaveStates"
-cp "$example" "$home/.fceux/fcs/party.fc0"
+states="$home/.var/app/org.libretro.RetroArch/config/retroarch/states"
+mkdir -p "$states" "$home/.config/Mesen2/SaveStates"
+# The example savestate under a RetroArch state's name: the editor goes by its contents.
+cp "$example" "$states/party.state"
 cp "$example" "$work/expected.fc0"
 # HP of slot P2 (1-based position 879) becomes 300: bytes 0x2C 0x01, low byte first.
 printf '\x2c\x01' | dd of="$work/expected.fc0" bs=1 seek=878 conv=notrunc status=none
@@ -27,7 +30,7 @@ bounded "focusing the open dialog" xdotool windowfocus --sync "$dialog"
 # chooses it, and the dialog shows that folder.
 xdotool key shift+Tab shift+Tab
 sleep 0.3
-xdotool type --delay 50 "FCEUX"
+xdotool type --delay 50 "RetroArch (Flatpak)"
 sleep 1
 # On to the file list; typing a file's name selects it, Return opens it.
 xdotool key Tab
@@ -40,24 +43,8 @@ if ! wait_until_gone "Open" "$wait_seconds"; then
   exit 1
 fi
 
-top=$(menu_bar_height)
-click_at 38 $((top + 20))  # tab P2; clicked twice, as in SaveThroughDialog.sh
-sleep 0.2
-xdotool click 1
-click_at 160 $((top + 106))  # txtHP(1)
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 10 "300"
-xdotool key --clearmodifiers ctrl+s
-
-deadline=$((SECONDS + wait_seconds))
-until cmp -s "$home/.fceux/fcs/party.fc0" "$work/expected.fc0"; do
-  if ((SECONDS > deadline)); then
-    echo "the state opened through the place does not hold the edit:" >&2
-    cmp -l "$home/.fceux/fcs/party.fc0" "$work/expected.fc0" | head >&2 || true
-    exit 1
-  fi
-  sleep 0.1
-done
+save_second_hp 300
+wait_until_same "$states/party.state" "$work/expected.fc0"
 if [[ -e $home/.config/QtProject.conf ]]; then
   echo "the open dialog stored Qt's settings in $home/.config/QtProject.conf" >&2
   exit 1

@@ -16,14 +16,7 @@ start_x_server
 start_editor "$editor" XDG_DATA_HOME="$work/data"
 load_through_dialog "$work/game.fc0"
 
-top=$(menu_bar_height)
-click_at 38 $((top + 20))  # tab P2; clicked twice, as in SaveThroughDialog.sh
-sleep 0.2
-xdotool click 1
-click_at 160 $((top + 106))  # txtHP(1)
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 10 "300"
-xdotool key --clearmodifiers ctrl+s
+save_second_hp 300
 
 deadline=$((SECONDS + wait_seconds))
 until "$state_tool" edited "$work/game.fc0"; do

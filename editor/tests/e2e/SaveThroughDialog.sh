@@ -43,15 +43,7 @@ xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 10 "77"
 xdotool key --clearmodifiers ctrl+s
 
-deadline=$((SECONDS + wait_seconds))
-until cmp -s "$work/party.fc0" "$work/expected.fc0"; do
-  if ((SECONDS > deadline)); then
-    echo "the saved file is not as expected:" >&2
-    cmp -l "$work/party.fc0" "$work/expected.fc0" | head >&2 || true
-    exit 1
-  fi
-  sleep 0.1
-done
+wait_until_same "$work/party.fc0" "$work/expected.fc0"
 
 # File > Exit from the keyboard ends the program.
 xdotool key --clearmodifiers alt+f
