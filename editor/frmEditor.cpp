@@ -178,7 +178,8 @@ void frmEditor::mnuFileLoad_Click() {
 void frmEditor::mnuFileSave_Click() {
   const QString fileName = OSdlg.FileName();
   // Asked with the default pointer; Cancel leaves the file and the edits as they are.
-  if (SaveFile(fileName, true) && AskToSaveOver(this, fileName)) SaveFile(fileName, false);
+  if (SaveStoppedByNewerParty(fileName, true) && AskToSaveOver(this, fileName))
+    SaveStoppedByNewerParty(fileName, false);
 }
 
 // Closing the one window ends the program.
@@ -188,7 +189,7 @@ void frmEditor::mnuFileAbout_Click() {
   QMessageBox::information(this, QStringLiteral("About Orvo 3 Editor"), AboutLines.join(QStringLiteral("\r\n")));
 }
 
-bool frmEditor::SaveFile(const QString& fileName, bool stopIfPartyChanged) {
+bool frmEditor::SaveStoppedByNewerParty(const QString& fileName, bool stopIfPartyChanged) {
   bool partyChanged = false;
   RunFileCommand(
       [&](const std::string& name, savestate::SlotPanels& panels) {

@@ -50,9 +50,9 @@ private:
   void mnuFileExit_Click();
   void mnuFileAbout_Click();
 
-  // Saves the panels into `fileName`, reporting any failure; true when it stopped, writing
+  // Saves the panels into `fileName`, reporting any failure. True when it stopped, writing
   // nothing, because the file's party has changed since the load (only when asked to).
-  bool SaveFile(const QString& fileName, bool stopIfPartyChanged);
+  bool SaveStoppedByNewerParty(const QString& fileName, bool stopIfPartyChanged);
 
   // Loads `fileName`; once it has loaded it becomes the dialog's file name, so that Save
   // always writes to the file whose values the panels show.

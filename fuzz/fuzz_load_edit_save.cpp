@@ -98,8 +98,8 @@ struct Contents {
 
 Contents ReadContents() {
   SavestateFile file(SavestatePath(), OpenMode::ReadWriteOrRead);
-  PartyPlace place = LocateParty(file);
-  const auto tableOffset = static_cast<std::size_t>(place.tableOffset);
+  RamPlace place = LocateParty(file);
+  const auto tableOffset = static_cast<std::size_t>(TableOffset(place));
   if (place.decoded) return {std::move(*place.decoded), tableOffset};
   return {ReadFile(SavestatePath()), tableOffset};
 }

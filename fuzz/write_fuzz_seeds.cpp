@@ -1,5 +1,5 @@
 // Writes a seed per savestate variant of the test fixture, and per kind the editor refuses,
-// into the corpus folders of the container and load-edit-save targets:
+// into the corpus folders of the RAM-locating and load-edit-save targets:
 //   write_fuzz_seeds CORPUS_FOLDER
 // A load-edit-save seed starts with a short edit script: two edits, then the file.
 
@@ -29,7 +29,7 @@ std::string FileName(const char* name) {
 }
 
 void WriteSeeds(const std::filesystem::path& corpus, const char* name, const Bytes& file) {
-  WriteFile((corpus / "fuzz_container" / FileName(name)).string(), file);
+  WriteFile((corpus / "fuzz_locate_ram" / FileName(name)).string(), file);
   Bytes script = EditScript;
   script.insert(script.end(), file.begin(), file.end());
   WriteFile((corpus / "fuzz_load_edit_save" / FileName(name)).string(), script);
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path corpus = argv[1];
-  for (const char* target : {"fuzz_container", "fuzz_load_edit_save"})
+  for (const char* target : {"fuzz_locate_ram", "fuzz_load_edit_save"})
     std::filesystem::create_directories(corpus / target);
   const Bytes ram = RamWithParty(Party, 1);
   for (const Variant& variant : Variants()) WriteSeeds(corpus, variant.name, variant.write(ram));

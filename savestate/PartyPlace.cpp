@@ -12,7 +12,9 @@ namespace {
 
 Failure Refusal(std::string_view action, const std::string& fileName, const Format& format, const Unreadable& why) {
   const std::string_view description = why.description().empty() ? format.description : why.description();
-  return FileFailure(action, fileName, "it is " + std::string(description) + " " + why.what());
+  const std::string_view reason = why.what();
+  const std::string_view space = reason.starts_with(',') ? "" : " ";
+  return FileFailure(action, fileName, "it is " + std::string(description) + std::string(space) + std::string(reason));
 }
 
 Bytes ReadWhole(SavestateFile& file, const Format& format) {
@@ -28,11 +30,11 @@ Bytes ReadWhole(SavestateFile& file, const Format& format) {
 
 }  // namespace
 
-PartyPlace LocateParty(SavestateFile& file) {
+RamPlace LocateParty(SavestateFile& file) {
   std::array<std::uint8_t, ClaimSize> first{};
   const std::size_t firstRead = file.ReadAt(0, first);
   const Format* format = ClaimingFormat(std::span(first).first(firstRead));
-  if (!format) return {};
+  if (!format) return {static_cast<std::size_t>(Offset(TableFirstPosition)) - TableInRam};
 
   const Bytes bytes = ReadWhole(file, *format);
   RamPlace ram;
@@ -41,9 +43,8 @@ PartyPlace LocateParty(SavestateFile& file) {
   } catch (const Unreadable& why) {
     throw Refusal("read", file.name(), *format, why);
   }
-  const auto tableOffset = static_cast<std::int64_t>(ram.offset + TableInRam);
-  if (!ram.decoded) return {tableOffset, std::nullopt, {}};
-  auto encode = [encode = std::move(ram.encode), fileName = file.name(), format](ByteSpan decoded) {
+  if (!ram.decoded) return ram;
+  ram.encode = [encode = std::move(ram.encode), fileName = file.name(), format](ByteSpan decoded) {
     try {
       Bytes bytes = encode(decoded);
       // Never write what the load would refuse.
@@ -55,13 +56,13 @@ PartyPlace LocateParty(SavestateFile& file) {
       throw Refusal("save", fileName, *format, why);
     }
   };
-  return {tableOffset, std::move(ram.decoded), std::move(encode)};
+  return ram;
 }
 
-TableBytes ReadTable(const SavestateFile& file, const PartyPlace& place) {
+TableBytes ReadTable(const SavestateFile& file, const RamPlace& place) {
   TableBytes table{};
-  if (place.decoded) std::copy_n(place.decoded->begin() + place.tableOffset, table.size(), table.begin());
-  else file.ReadAt(place.tableOffset, table);
+  if (place.decoded) std::copy_n(place.decoded->begin() + TableOffset(place), table.size(), table.begin());
+  else file.ReadAt(TableOffset(place), table);
   return table;
 }
 

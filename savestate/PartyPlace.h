@@ -3,8 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <optional>
 
 #include "savestate/PartyTable.h"
 #include "savestate/SavestateFile.h"
@@ -12,25 +10,23 @@
 
 namespace savestate {
 
-// Either the table lies in the file itself, to be edited in place, or in data decoded from
-// it, which a save encodes into a whole new file.
-struct PartyPlace {
-  std::int64_t tableOffset = Offset(TableFirstPosition);  // in the file, or in `decoded`
-  std::optional<Bytes> decoded;
-  // With `decoded`: the new file's bytes around changed decoded data. Throws a file-access
-  // Failure when they cannot be made, or would make a file the load refuses.
-  std::function<Bytes(ByteSpan decoded)> encode;
-};
+// Finds the format that claims the file and the console RAM in it (RamPlace, Format.h):
+// either in the file itself, to be edited in place, or in data decoded from it, which a
+// save encodes into a whole new file. A file that no format claims has the table at its
+// fixed place. Throws a file-access Failure that says what the file is and why when a
+// claimed file makes no sense or cannot be edited safely; the place's `encode` throws one
+// when the new file cannot be made, or would make a file the load refuses.
+RamPlace LocateParty(SavestateFile& file);
 
-// Finds the format that claims the file and the console RAM in it. A file that no format
-// claims has the table at its fixed place. Throws a file-access Failure that says what the
-// file is and why when a claimed file makes no sense or cannot be edited safely.
-PartyPlace LocateParty(SavestateFile& file);
+// Where the table starts: in the file, or in the decoded data.
+inline std::int64_t TableOffset(const RamPlace& place) {
+  return static_cast<std::int64_t>(place.offset + TableInRam);
+}
 
 using TableBytes = std::array<std::uint8_t, TableSpan>;
 
 // The table as the file holds it now, from the file or its decoded data; bytes past the
 // end of the file read as 0.
-TableBytes ReadTable(const SavestateFile& file, const PartyPlace& place);
+TableBytes ReadTable(const SavestateFile& file, const RamPlace& place);
 
 }  // namespace savestate

@@ -76,10 +76,10 @@ void PatchTable(std::span<std::uint8_t, TableSpan> table, const std::vector<Fiel
 
 // Step 6, Replaced or Overwritten: the fields go into the data decoded from the file, which
 // is encoded into the file's new contents. None when the file is no longer the version read.
-std::optional<SaveWay> SaveDecoded(SavestateFile& file, PartyPlace& place, const std::vector<FieldWrite>& fields,
+std::optional<SaveWay> SaveDecoded(SavestateFile& file, RamPlace& place, const std::vector<FieldWrite>& fields,
                                    const std::function<bool()>& stillAsRead) {
   Bytes& decoded = *place.decoded;
-  PatchTable(std::span(decoded).subspan(static_cast<std::size_t>(place.tableOffset)).first<TableSpan>(), fields);
+  PatchTable(std::span(decoded).subspan(static_cast<std::size_t>(TableOffset(place))).first<TableSpan>(), fields);
   return RewriteFile(file, place.encode(decoded), stillAsRead);
 }
 
@@ -118,7 +118,7 @@ SaveWay SaveParty(std::optional<SavestateFile>& file, const std::string& fileNam
     OpenLockedForSave(file, fileName);
     // Step 3: the version, then the party, read afresh: the file may have changed since the load.
     const FileVersion read = file->Version();
-    PartyPlace place = LocateParty(*file);
+    RamPlace place = LocateParty(*file);
     const TableBytes table = ReadTable(*file, place);
     // Step 4: the party last loaded, or newer progress.
     const bool changed = loaded && *loaded != FingerprintOf(table);
@@ -133,7 +133,7 @@ SaveWay SaveParty(std::optional<SavestateFile>& file, const std::string& fileNam
     };
     std::optional<SaveWay> way;
     if (place.decoded) way = SaveDecoded(*file, place, fields, stillAsRead);
-    else if (SaveInPlace(*file, place.tableOffset, table, fields, stillAsRead)) way = SaveWay::InPlace;
+    else if (SaveInPlace(*file, TableOffset(place), table, fields, stillAsRead)) way = SaveWay::InPlace;
     if (way) {
       // Step 7: close, which unlocks; held signals act as `held` goes.
       file->Close();

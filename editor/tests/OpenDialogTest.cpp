@@ -13,11 +13,13 @@
 #include <QScopeGuard>
 #include <QUrl>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "EditorTestSupport.h"
 #include "OpenedFiles.h"
+#include "editor/SavestatePlaces.h"
 #include "SavestateFixture.h"
 
 namespace editor::tests {
@@ -358,6 +360,11 @@ void OpenDialogTest::listsTheEmulatorsFoldersAsPlaces() {
   OpenFileDialog::ChooseWithFileDialog(nullptr, {}, filter);
 
   QCOMPARE(Tree(path), before);
+  // Each place's emulator has a filter of its own, which choosing the place selects.
+  for (const SavestatePlace& place : SavestatePlaces(path))
+    QVERIFY2(std::ranges::any_of(SavestateFilters(),
+                                 [&](const QString& entry) { return entry.startsWith(place.filter + " ("); }),
+             qPrintable(place.name));
 }
 
 void OpenDialogTest::choosingAPlaceShowsItsFiles_data() {

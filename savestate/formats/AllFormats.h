@@ -16,6 +16,11 @@ extern const Format Mesen2Format;
 extern const Format Mesen2ResumeFormat;
 extern const Format AresFormat;
 extern const Format ZlibDataFormat;
+extern const Format ZipArchiveFormat;
+extern const Format OtherFileFormat;
+
+// Why a file of another kind is refused: "it is a PNG image, not a savestate".
+inline constexpr std::string_view NotASavestate = ", not a savestate";
 
 // The classic FCE layout as a libretro core stores it: its sections must lead to the RAM.
 RamPlace LocateFceState(ByteSpan state);

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <limits>
 #include <new>
 #include <string_view>
@@ -45,6 +46,19 @@ Inflation InflateInto(ByteSpan stream, std::span<std::uint8_t> out, Wrapper wrap
   return inflation;
 }
 
+// Inflates `z`'s input into scratch space until it is used up, the stream ends or fails.
+int InflateThrough(z_stream& z) {
+  std::array<Bytef, 4096> scratch;
+  int result = Z_OK;
+  // A full output buffer may hold back input that was read but not yet decoded.
+  while (result == Z_OK && (z.avail_in > 0 || z.avail_out == 0)) {
+    z.next_out = scratch.data();
+    z.avail_out = Count(scratch.size());
+    result = ::inflate(&z, Z_NO_FLUSH);
+  }
+  return result;
+}
+
 }  // namespace
 
 Bytes Inflate(ByteSpan stream, std::size_t size, Wrapper wrapper) {
@@ -65,6 +79,35 @@ Bytes InflateStart(ByteSpan stream, std::size_t most, Wrapper wrapper) {
   Bytes bytes(most);
   bytes.resize(InflateInto(stream, bytes, wrapper, Z_SYNC_FLUSH).produced);
   return bytes;
+}
+
+bool BeginsZlibStream(ByteSpan start) {
+  constexpr std::uint8_t PresetDictionary = 0x20;  // in the header's second byte
+  constexpr std::size_t HeaderSize = 2;
+  constexpr std::size_t DictionaryIdSize = 4;
+  constexpr std::size_t CheckSize = 4;
+  if (start.size() < HeaderSize) return false;
+  const bool presetDictionary = (start[1] & PresetDictionary) != 0;
+  const std::size_t header = presetDictionary ? HeaderSize + DictionaryIdSize : HeaderSize;
+
+  z_stream z{};
+  if (::inflateInit2(&z, MAX_WBITS) != Z_OK) throw std::bad_alloc();
+  z.next_in = const_cast<Bytef*>(start.data());
+  z.avail_in = Count(start.size());
+  int result = InflateThrough(z);
+  if (result == Z_NEED_DICT) {
+    // Without the dictionary the checksum cannot be checked, but the deflate data can.
+    static const std::array<Bytef, 1u << MAX_WBITS> zeros{};
+    result = ::inflateReset2(&z, -MAX_WBITS);
+    if (result == Z_OK) result = ::inflateSetDictionary(&z, zeros.data(), Count(zeros.size()));
+    if (result == Z_OK) result = InflateThrough(z);
+    // The deflate data ends here only when the checksum follows and nothing else.
+    if (result == Z_STREAM_END && z.avail_in != CheckSize) result = Z_DATA_ERROR;
+  }
+  ::inflateEnd(&z);
+  if (result == Z_MEM_ERROR) throw std::bad_alloc();
+  // A header alone has not begun any data yet.
+  return result == Z_STREAM_END || ((result == Z_OK || result == Z_BUF_ERROR) && start.size() > header);
 }
 
 Bytes Deflate(ByteSpan bytes, Wrapper wrapper) {

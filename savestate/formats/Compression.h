@@ -17,6 +17,11 @@ Bytes Inflate(ByteSpan stream, std::size_t size, Wrapper wrapper = Wrapper::Zlib
 // early or ends, none when it is no stream. Nothing is checked.
 Bytes InflateStart(ByteSpan stream, std::size_t most, Wrapper wrapper);
 
+// Whether `start`, the first bytes of a file, begin a zlib stream of any window size: a valid
+// header, then deflate data that inflates without an error as far as it goes. Data after a
+// preset dictionary's id is inflated against a dictionary of zeros, which any distance fits.
+bool BeginsZlibStream(ByteSpan start);
+
 // `bytes` as one stream at zlib's default level.
 Bytes Deflate(ByteSpan bytes, Wrapper wrapper = Wrapper::Zlib);
 

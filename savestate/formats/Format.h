@@ -33,8 +33,8 @@ struct RamPlace {
 
 // Why bytes that a format claims cannot be edited: "whose compressed data is damaged".
 // The reason completes a sentence that names what the file is: "it is a Mednafen savestate
-// whose ...". A format that finds the file is something else after all ("gzip-compressed
-// data") says so in `description`.
+// whose ...", or after a comma "it is a PNG image, not a savestate". A format that finds the
+// file is something else after all ("gzip-compressed data") says so in `description`.
 class Unreadable : public std::runtime_error {
 public:
   explicit Unreadable(const std::string& reason) : std::runtime_error(reason) {}
@@ -55,13 +55,15 @@ struct Format {
   std::string_view description;  // what a message calls such a file: "a Mednafen savestate"
   std::string_view filterName;   // the open dialog's entry, "Mednafen savestates"; empty: none
   std::string_view patterns;     // the usual file names, for that entry: "*.mc?"
-  // Whether the file's first ClaimSize bytes (all of a shorter file) are this format's.
+  // Whether the file's first ClaimSize bytes (all of a shorter file, or those padded with
+  // zeros) are this format's.
   bool (*claims)(ByteSpan first);
   // The RAM in the whole file; throws Unreadable when the file makes no sense or cannot be
   // edited safely.
   RamPlace (*locate)(ByteSpan file);
 };
 
-inline constexpr std::size_t ClaimSize = 16;
+// Enough for every signature, and for a zlib stream's first blocks to show whether it inflates.
+inline constexpr std::size_t ClaimSize = 64;
 
 }  // namespace savestate

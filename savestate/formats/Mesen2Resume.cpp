@@ -1,17 +1,17 @@
 // Mesen 2's resume files ("RecentGames/<game>.rgd"): a zip archive whose entry
 // "Savestate.mss" is a whole Mesen 2 savestate, the one its start screen's "resume" loads.
 // The entry is edited as a ".mss" and written again into the zip; the screenshot and the
-// ROM's details beside it stay as they are. Any other zip archive is refused as such.
+// ROM's details beside it stay as they are. Any other zip archive is refused as the zip
+// archive format refuses it; a damaged one is called a zip archive too.
 
 #include "savestate/formats/AllFormats.h"
 #include "savestate/formats/Cursor.h"
 #include "savestate/formats/Layers.h"
-#include "savestate/formats/ZipArchive.h"
+#include "savestate/formats/ZipEntries.h"
 
 namespace savestate {
 namespace {
 
-constexpr std::string_view ZipArchive = "a zip archive";
 constexpr std::string_view StateEntry = "Savestate.mss";
 
 bool Claims(ByteSpan first) { return StartsWith(first, "PK\x03\x04"); }
@@ -20,13 +20,13 @@ std::optional<ZipEntry> FindState(ByteSpan file) {
   try {
     return FindZipEntry(file, StateEntry);
   } catch (const Unreadable& why) {
-    throw Unreadable(ZipArchive, why.what());
+    throw Unreadable(ZipArchiveFormat.description, why.what());
   }
 }
 
 RamPlace Locate(ByteSpan file) {
   std::optional<ZipEntry> entry = FindState(file);
-  if (!entry) throw Unreadable(ZipArchive, "that holds no savestate the editor knows");
+  if (!entry) throw Unreadable(ZipArchiveFormat.description, std::string(NotASavestate));
   Bytes state = ZipEntryContent(*entry);
   RamPlace inState = Mesen2Format.locate(state);
   entry->data = {};  // the encoder keeps a copy of the archive, not the file it was found in

@@ -42,10 +42,13 @@ std::size_t Find(ByteView bytes, std::string_view text) {
 
 namespace {
 
-Bytes Deflated(ByteView bytes, int level, int windowBits) {
+Bytes Deflated(ByteView bytes, int level, int windowBits, ByteView dictionary = {}) {
   z_stream stream{};
   if (::deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("deflateInit2 failed");
+  if (!dictionary.empty() &&
+      ::deflateSetDictionary(&stream, dictionary.data(), static_cast<uInt>(dictionary.size())) != Z_OK)
+    throw std::runtime_error("deflateSetDictionary failed");
   Bytes out(::deflateBound(&stream, static_cast<uLong>(bytes.size())));
   stream.next_in = const_cast<Bytef*>(bytes.data());
   stream.avail_in = static_cast<uInt>(bytes.size());
@@ -83,6 +86,16 @@ Bytes Inflated(ByteView input, int windowBits, const std::string& kind) {
 }  // namespace
 
 Bytes ZlibStream(ByteView bytes, int level) { return Deflated(bytes, level, 15); }
+
+Bytes ZlibStream(ByteView bytes, int level, int windowBits, ByteView dictionary) {
+  // zlib deflates with a window of 512 bytes at least, whose distances stay below 256: a
+  // header that says 256 bytes holds for them.
+  Bytes stream = Deflated(bytes, level, std::max(windowBits, 9), dictionary);
+  stream[0] = static_cast<std::uint8_t>((windowBits - 8) << 4 | Z_DEFLATED);
+  stream[1] = static_cast<std::uint8_t>(stream[1] & 0xE0);
+  stream[1] = static_cast<std::uint8_t>(stream[1] + (31 - (stream[0] << 8 | stream[1]) % 31) % 31);
+  return stream;
+}
 
 Bytes Gzip(ByteView bytes) { return Deflated(bytes, 6, 15 + 16); }
 

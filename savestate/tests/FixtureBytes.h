@@ -35,6 +35,9 @@ std::size_t Find(ByteView bytes, std::string_view text);
 
 // `bytes` as one zlib stream at `level`.
 Bytes ZlibStream(ByteView bytes, int level);
+// The same with a window of 2^`windowBits` bytes (8-15) in its header, deflated against a
+// preset `dictionary` when there is one.
+Bytes ZlibStream(ByteView bytes, int level, int windowBits, ByteView dictionary);
 // `bytes` as one gzip member, through zlib's gzip mode.
 Bytes Gzip(ByteView bytes);
 // What `stream`, one whole zlib stream (or gzip member with `gzip`), inflates to; throws

@@ -3,6 +3,8 @@
 namespace savestate::tests {
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr const char* Fceux = "an FCEUX savestate";
 constexpr const char* RetroArch = "a RetroArch savestate";
 constexpr const char* NestopiaState = "a Nestopia savestate";
@@ -13,6 +15,15 @@ constexpr const char* Mesen2ResumeFile = "a Mesen 2 resume file";
 // Without the screen buffer, but for one variant, so that the fuzz seeds stay small.
 Bytes Fcsx(const Bytes& ram, const StateShape& shape, std::optional<int> level) {
   return FcsxState(Sections(ram, shape, 11), level);
+}
+
+// A file of another kind: the least of its signature that the editor knows it by, then the
+// RAM, so that a save at the fixed place would land inside the file.
+Bytes Signed(std::string_view signature, const Bytes& ram) {
+  Bytes file;
+  Append(file, signature);
+  Append(file, ram);
+  return file;
 }
 
 // clang-format off
@@ -85,6 +96,49 @@ const RefusedKind AllRefusedKinds[] = {
      [](const Bytes& ram) { return Rastate(ram); }},
     {"RetroArch RZIP, an unknown core", "game.state7", RetroArch,
      [](const Bytes& ram) { return Rzip(Rastate(ram)); }},
+    // Files of other kinds that players keep beside their savestates.
+    {"PNG image", "game.state.png", "it is a PNG image, not a savestate",
+     [](const Bytes& ram) { return Signed("\x89PNG\r\n\x1a\n", ram); }},
+    {"JPEG image", "cover.jpg", "it is a JPEG image, not a savestate",
+     [](const Bytes& ram) { return Signed("\xFF\xD8\xFF", ram); }},
+    {"GIF image", "cover.gif", "it is a GIF image, not a savestate",
+     [](const Bytes& ram) { return Signed("GIF89a", ram); }},
+    {"BMP image", "screen.bmp", "it is a BMP image, not a savestate",
+     [](const Bytes& ram) { return Signed("BM\0\0\0\0\0\0\0\0\0\0\0\0\x28\0\0\0"sv, ram); }},
+    {"WebP image", "cover.webp", "it is a WebP image, not a savestate",
+     [](const Bytes& ram) { return Signed("RIFF\0\0\0\0WEBP"sv, ram); }},
+    {"zip archive", "game.zip", "it is a zip archive, not a savestate",
+     [](const Bytes& ram) { return Zip({{"Orvo III (U).nes", ram}}); }},
+    {"7z archive", "games.7z", "it is a 7z archive, not a savestate",
+     [](const Bytes& ram) { return Signed("7z\xBC\xAF\x27\x1C", ram); }},
+    {"RAR archive", "games.rar", "it is a RAR archive, not a savestate",
+     [](const Bytes& ram) { return Signed("Rar!\x1a\x07\x00"sv, ram); }},
+    {"RAR 5 archive", "games.part1.rar", "it is a RAR archive, not a savestate",
+     [](const Bytes& ram) { return Signed("Rar!\x1a\x07\x01\x00"sv, ram); }},
+    {"xz data", "game.state.xz", "it is xz-compressed data, not a savestate",
+     [](const Bytes& ram) { return Signed("\xFD" "7zXZ\x00"sv, ram); }},
+    {"bzip2 data", "game.state.bz2", "it is bzip2-compressed data, not a savestate",
+     [](const Bytes& ram) { return Signed("BZh91AY&SY", ram); }},
+    {"zstd data", "game.state.zst", "it is zstd-compressed data, not a savestate",
+     [](const Bytes& ram) { return Signed("\x28\xB5\x2F\xFD", ram); }},
+    {"ELF program", "fceux", "it is a program or library (ELF), not a savestate",
+     [](const Bytes& ram) { return Signed("\x7F" "ELF", ram); }},
+    {"PDF document", "manual.pdf", "it is a PDF document, not a savestate",
+     [](const Bytes& ram) { return Signed("%PDF-", ram); }},
+    {"iNES game image", "orvo3.nes", "it is an NES game image (iNES), not a savestate",
+     [](const Bytes& ram) { return Signed("NES\x1a", ram); }},
+    {"NES 2.0 game image", "orvo3.nes", "it is an NES game image (NES 2.0), not a savestate",
+     [](const Bytes& ram) { return Signed("NES\x1a\x02\x01\x00\x08"sv, ram); }},
+    {"UNIF game image", "orvo3.unf", "it is an NES game image (UNIF), not a savestate",
+     [](const Bytes& ram) { return Signed("UNIF", ram); }},
+    {"FDS image with the fwNES header", "orvo3.fds", "it is a Famicom Disk System image, not a savestate",
+     [](const Bytes& ram) { return Signed("FDS\x1a", ram); }},
+    {"FDS disk side without a header", "orvo3.fds", "it is a Famicom Disk System image, not a savestate",
+     [](const Bytes& ram) { return Signed("\x01*NINTENDO-HVC*", ram); }},
+    {"NSF music", "orvo3.nsf", "it is an NES music file (NSF), not a savestate",
+     [](const Bytes& ram) { return Signed("NESM\x1a", ram); }},
+    {"NSFe music", "orvo3.nsfe", "it is an NES music file (NSF), not a savestate",
+     [](const Bytes& ram) { return Signed("NSFE", ram); }},
 };
 // clang-format on
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ContainerFixture.h"
+#include "FceLayoutFixture.h"
 #include "FixtureBytes.h"
 
 namespace savestate::tests {
@@ -75,7 +75,8 @@ struct Variant {
 std::span<const Variant> Variants();
 inline void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
 
-// A savestate the editor recognises but refuses to edit.
+// A file the editor recognises but refuses to edit: a savestate it cannot edit safely, or a
+// file of another kind (a picture, an archive, the game's image...).
 struct RefusedKind {
   const char* name;
   const char* fileName;

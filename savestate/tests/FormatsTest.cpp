@@ -491,7 +491,7 @@ const Refusal Damages[] = {
      }},
     {"zip without Savestate.mss", "game.rgd", ZipArchive,
      [](const Bytes& ram) { return Zip({{"Screenshot.png", RandomBytes(600, 95)}, {"Savestate.mst", Mesen2(ram, true)}}); },
-     "holds no savestate"},
+     "a zip archive, not a savestate"},
     {"zip cut short", "game.rgd", ZipArchive,
      [](const Bytes& ram) {
        Bytes file = Mesen2Resume(Mesen2(ram, true));

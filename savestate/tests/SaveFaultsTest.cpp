@@ -19,8 +19,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "ContainerFixture.h"
 #include "ExpectFailure.h"
+#include "FceLayoutFixture.h"
 #include "WriteInterposer.h"
 #include "savestate/MemorySlotPanels.h"
 #include "savestate/Process.h"
@@ -202,15 +202,18 @@ TEST_F(SaveFaults, FullDiskFailsTheSaveBeforeAnythingIsWritten) {
 }
 
 // A file that may be read but not written: it loads, and its save says why it cannot write.
+// A running program is known by its first bytes and not loaded; its save cannot write either.
 TEST_F(SaveFaults, FilesThatRefuseWritingLoadAndTheirSaveSaysWhy) {
   struct RefusalCase {
     const char* name;
     int attribute;  // an inode flag to set, or 0 for a running program
     const char* reason;
+    const char* loadRefusal = nullptr;  // none: the file loads
   };
-  const RefusalCase cases[] = {{"an immutable file", FS_IMMUTABLE_FL, "Operation not permitted"},
-                               {"an append-only file", FS_APPEND_FL, "Operation not permitted"},
-                               {"a running program", 0, "Text file busy"}};
+  const RefusalCase cases[] = {
+      {"an immutable file", FS_IMMUTABLE_FL, "Operation not permitted"},
+      {"an append-only file", FS_APPEND_FL, "Operation not permitted"},
+      {"a running program", 0, "Text file busy", "it is a program or library (ELF), not a savestate"}};
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string name = folder.File(std::string(c.name) + ".fc0");
@@ -233,7 +236,9 @@ TEST_F(SaveFaults, FilesThatRefuseWritingLoadAndTheirSaveSaysWhy) {
       std::this_thread::sleep_for(200ms);  // until the program runs
     }
 
-    EXPECT_NO_THROW(Process::LoadSavestate(name, panels));
+    if (c.loadRefusal)
+      EXPECT_TRUE(FailsWithFileAccess([&] { Process::LoadSavestate(name, panels); }, name, c.loadRefusal));
+    else EXPECT_NO_THROW(Process::LoadSavestate(name, panels));
     SetParty(panels, 4);
     EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(name, panels); }, name, c.reason));
     EXPECT_EQ(ReadFile(name), original);

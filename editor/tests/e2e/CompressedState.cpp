@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "ContainerFixture.h"
+#include "FceLayoutFixture.h"
 
 namespace {
 

@@ -31,7 +31,7 @@ bounded "focusing the open dialog" xdotool windowfocus --sync "$dialog"
 xdotool key shift+Tab shift+Tab
 sleep 0.3
 xdotool type --delay 50 "RetroArch (Flatpak)"
-sleep 1
+sleep 2  # the folder's list fills in the background; a loaded machine wants the time
 # On to the file list; typing a file's name selects it, Return opens it.
 xdotool key Tab
 sleep 0.3

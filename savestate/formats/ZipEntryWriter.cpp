@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "savestate/formats/ZipArchive.h"
+#include "savestate/formats/ZipEntries.h"
 
 namespace savestate {
 namespace {

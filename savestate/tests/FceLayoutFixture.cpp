@@ -1,4 +1,4 @@
-#include "ContainerFixture.h"
+#include "FceLayoutFixture.h"
 
 #include <zlib.h>
 

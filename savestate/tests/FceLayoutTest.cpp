@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "ContainerFixture.h"
 #include "ExpectFailure.h"
+#include "FceLayoutFixture.h"
 #include "savestate/MemorySlotPanels.h"
 #include "savestate/Process.h"
 
@@ -20,14 +20,14 @@ constexpr Record Party[SlotCount] = {{1, 10, 100, 20, 300},   {2, 20, 200, 40, 0
                                      {4, 40, 400, 80, 1200},  {5, 50, 500, 100, 1500},  {6, 60, 600, 120, 1800},
                                      {7, 70, 700, 140, 2100}, {8, 80, 800, 160, 2400},  {11, 99, 999, 180, 2700}};
 
-class Container : public ::testing::Test {
+class FceLayout : public ::testing::Test {
 protected:
   TempFolder folder;
   const std::string file = folder.File("game.fc0");
   MemorySlotPanels panels;
 };
 
-TEST_F(Container, SavingACompressedStateKeepsTheBytesAfterItsStoredData) {
+TEST_F(FceLayout, SavingACompressedStateKeepsTheBytesAfterItsStoredData) {
   Bytes original = FcsxState(Sections(RamWithParty(Party, 3), {}, 3), 6);
   const Bytes trailing{'t', 'a', 'i', 'l'};
   original.insert(original.end(), trailing.begin(), trailing.end());
@@ -44,7 +44,7 @@ TEST_F(Container, SavingACompressedStateKeepsTheBytesAfterItsStoredData) {
 
 // A classic file whose sections cannot be walked is read at the table's fixed place. Its
 // RAM, with the data bank register before it, would put the table 9 bytes further on.
-TEST_F(Container, ClassicStateWithoutWalkableSectionsUsesTheFixedPlace) {
+TEST_F(FceLayout, ClassicStateWithoutWalkableSectionsUsesTheFixedPlace) {
   for (const char* damage : {"sections cut short", "no RAM sub-chunk"}) {
     SCOPED_TRACE(damage);
     Bytes bytes = ClassicState(Sections(RamWithParty(Party, 5), {CpuLayout::WithDataBank}, 5));
@@ -60,7 +60,7 @@ TEST_F(Container, ClassicStateWithoutWalkableSectionsUsesTheFixedPlace) {
 
 // A compressed savestate is replaced whole: the new file keeps the old one's permission
 // bits, and a symbolic link to it stays a link.
-TEST_F(Container, ReplacingACompressedStateKeepsPermissionsAndLinks) {
+TEST_F(FceLayout, ReplacingACompressedStateKeepsPermissionsAndLinks) {
   const Bytes original = FcsxState(Sections(RamWithParty(Party, 4), {}, 4), 9);
   const std::string target = folder.File("target.fc0");
   WriteFile(target, original);
@@ -78,7 +78,7 @@ TEST_F(Container, ReplacingACompressedStateKeepsPermissionsAndLinks) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
 }
 
-TEST_F(Container, FailedReplacementLeavesTheStateAndNoTemporaryFile) {
+TEST_F(FceLayout, FailedReplacementLeavesTheStateAndNoTemporaryFile) {
   const Bytes original = FcsxState(Sections(RamWithParty(Party, 4), {}, 4), 9);
   WriteFile(file, original);
   Process::LoadSavestate(file, panels);

@@ -8,7 +8,7 @@
 
 #include "savestate/formats/Compression.h"
 #include "savestate/formats/Cursor.h"
-#include "savestate/formats/ZipArchive.h"
+#include "savestate/formats/ZipEntries.h"
 
 namespace savestate {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// The zip archives that Mesen 2 keeps its resume states in: one entry found, checked and
-// read, and the archive written again around that entry's new content.
+// The entries of the zip archives that Mesen 2 keeps its resume states in: one entry found,
+// checked and read, and the archive written again around that entry's new content.
 
 #include <cstdint>
 #include <optional>
