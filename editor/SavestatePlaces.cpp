@@ -22,6 +22,7 @@ constexpr KnownFolder KnownFolders[] = {
     {"Nestopia UE", ".local/share/nestopia/state", "Nestopia savestates", false},
     {"Nestopia UE (Flatpak)", ".var/app/ca._0ldsk00l.Nestopia/data/nestopia/state", "Nestopia savestates", false},
     {"Mednafen", ".mednafen/mcs", "Mednafen savestates", false},
+    {"Mesen", ".config/mesen/SaveStates", "Mesen savestates", false},
     {"Mesen 2", ".config/Mesen2/SaveStates", "Mesen 2 savestates", false},
     // The resume files, which its start screen loads by default.
     {"Mesen 2 (resume)", ".config/Mesen2/RecentGames", "Mesen 2 savestates", false},

@@ -118,7 +118,7 @@ Bytes ZipEntryContent(const ZipEntry& entry) {
     throw Unreadable("whose entry gives a size of " + std::to_string(entry.size) +
                      " bytes, more than any savestate holds");
   Bytes content;
-  if (entry.method == ZipDeflated) content = Inflate(entry.data, entry.size, Wrapper::Raw);
+  if (entry.method == ZipDeflated) content = Inflate(entry.data, entry.size, Framing::Raw);
   else if (entry.method == ZipStored && entry.data.size() == entry.size)
     content.assign(entry.data.begin(), entry.data.end());
   else if (entry.method == ZipStored) throw Unreadable("whose stored entry's sizes differ");
