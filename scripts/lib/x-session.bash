@@ -8,6 +8,7 @@ wait_seconds=${wait_seconds:-20}
 set -o errtrace
 trap 'echo "failed (exit status $?): $BASH_COMMAND (${BASH_SOURCE[0]:-$0}:$LINENO)" >&2' ERR
 xvfb_pid=
+bus_pid=
 wm_pid=
 panel_pid=
 editor_pid=
@@ -34,17 +35,56 @@ start_x_server() {
   rm -f "$display_file"
 }
 
+# Starts a D-Bus session bus of this session's own and exports its address. Without one, a
+# program on the display may start a bus itself (dbus-launch, when dbus-x11 is installed)
+# that outlives the session. The bus starts no services: it is the one process to end with
+# the session.
+start_session_bus() {
+  local config address_file
+  config=$(mktemp)
+  address_file=$(mktemp)
+  cat >"$config" <<'EOF_CONFIG'
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF_CONFIG
+  dbus-daemon --config-file="$config" --nofork --nopidfile --print-address=3 3>"$address_file" >/dev/null 2>&1 &
+  bus_pid=$!
+  local deadline=$((SECONDS + wait_seconds))
+  until [[ -s $address_file ]]; do
+    if ! kill -0 "$bus_pid" 2>/dev/null || ((SECONDS > deadline)); then
+      echo "the session bus did not start" >&2
+      rm -f "$config" "$address_file"
+      return 1
+    fi
+    sleep 0.05
+  done
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$address_file")
+  export DBUS_SESSION_BUS_ADDRESS
+  rm -f "$config" "$address_file"
+}
+
 # Makes a private folder, $work, for a test's files; it goes with the X session at exit.
 make_work_folder() {
   work=$(mktemp -d)
   trap 'stop_x_session; rm -rf "$work"' EXIT
 }
 
-# Ends the editor, the panel, the window manager and the X server if they still run.
+# Ends the editor, the panel, the window manager, the session bus and the X server if they
+# still run.
 stop_x_session() {
   if [[ -n $editor_pid ]]; then kill "$editor_pid" 2>/dev/null || true; fi
   if [[ -n $panel_pid ]]; then kill "$panel_pid" 2>/dev/null || true; fi
   if [[ -n $wm_pid ]]; then kill "$wm_pid" 2>/dev/null || true; fi
+  if [[ -n $bus_pid ]]; then kill "$bus_pid" 2>/dev/null || true; fi
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
 }
