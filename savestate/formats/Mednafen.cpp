@@ -61,17 +61,22 @@ RamPlace LocateState(ByteSpan state) {
   throw Unreadable(std::string(NoRam));
 }
 
-// The gzip trailer's last 4 bytes give the inflated size.
+// Read as Mednafen reads it, through zlib's gzread: the members one after another, what
+// follows the last one left alone. A save writes one member, with the first one's header,
+// and keeps the bytes after the last one.
+// Damaged data is called a Mednafen savestate only when it begins like one.
 RamPlace LocateCompressed(ByteSpan file) {
-  if (!IsState(InflateStart(file, OldMagic.size(), Wrapper::Gzip)))
-    throw Unreadable("gzip-compressed data", "that holds no savestate the editor knows");
-  const std::uint32_t size = file.size() >= 4 ? LittleEndian32(file.last(4)) : 0;
-  // A trailer beyond any savestate's size is most often a file cut short.
-  if (size > MaxDecodedSize) throw Unreadable("whose compressed data is damaged or cut short");
-  Bytes state = Inflate(file, size, Wrapper::Gzip);
-  RamPlace inState = LocateState(state);
-  return InDecoded(std::move(state), std::move(inState),
-                   [](ByteSpan newState) { return Deflate(newState, Wrapper::Gzip); });
+  GzipFile gzip;
+  try {
+    gzip = ReadGzip(file, MaxDecodedSize);
+  } catch (const Unreadable& damage) {
+    if (IsState(GzipStart(file, OldMagic.size()))) throw;
+    throw Unreadable("gzip-compressed data", damage.what());
+  }
+  if (!IsState(gzip.data)) throw Unreadable("gzip-compressed data", "that holds no savestate the editor knows");
+  RamPlace inState = LocateState(gzip.data);
+  return InDecoded(std::move(gzip.data), std::move(inState),
+                   [frame = std::move(gzip.frame)](ByteSpan newState) { return WriteGzip(*frame, newState); });
 }
 
 RamPlace Locate(ByteSpan file) { return StartsWith(file, GzipMagic) ? LocateCompressed(file) : LocateState(file); }

@@ -1,10 +1,12 @@
 // RetroArch's savestates (".state", ".state1"...): by default RZIP, a chunked zlib
 // compression, around RASTATE, a list of blocks of which "MEM " holds the core's own state;
 // either layer may be missing. The core's state is Nestopia's chunk tree, the classic FCE
-// layout (FCEUmm), QuickNES's blocks or Mesen's. RetroArch hands "MEM " to the core without checking its size,
+// layout (FCEUmm), QuickNES's blocks or Mesen's; with neither layer, the file is claimed by
+// that core's own format. RetroArch hands "MEM " to the core without checking its size,
 // and the core's own size never changes.
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "savestate/formats/AllFormats.h"
@@ -21,7 +23,7 @@ constexpr std::string_view RastateMagic = "RASTATE";
 constexpr std::uint8_t RastateVersion = 1;
 
 bool Claims(ByteSpan first) {
-  return StartsWith(first, RzipMagic) || StartsWith(first, RastateMagic) || StartsWith(first, "MST");
+  return StartsWith(first, RzipMagic) || StartsWith(first, RastateMagic);
 }
 
 RamPlace LocateCoreState(ByteSpan core) {
@@ -58,6 +60,45 @@ RamPlace LocateUncompressed(ByteSpan data) {
   return StartsWith(data, RastateMagic) ? LocateRastate(data) : LocateCoreState(data);
 }
 
+// What a save keeps of an RZIP file as it was read, so that a chunk whose data did not
+// change is written again as it was stored: a save then deflates only the chunks the party
+// lies in, however many tiny chunks the file has.
+struct RzipAsRead {
+  Bytes file;
+  Bytes data;
+  std::uint32_t chunkSize;
+  std::size_t end;  // of the last chunk
+};
+
+// The chunks of `newData`, and the bytes after the last chunk as they were.
+Bytes EncodeRzip(const RzipAsRead& read, ByteSpan newData) {
+  const std::uint32_t chunkSize = read.chunkSize;
+  Bytes bytes(read.file.begin(), read.file.begin() + RzipHeaderSize);
+  PutLittleEndian32(bytes, 12, static_cast<std::uint32_t>(newData.size()));
+  PutLittleEndian32(bytes, 16, static_cast<std::uint32_t>(std::uint64_t{newData.size()} >> 32));
+  Cursor stored(read.file, RzipHeaderSize, "whose chunks changed");  // walked whole by the load
+  Deflater deflater(chunkSize);
+  for (std::size_t at = 0; at < newData.size(); at += chunkSize) {
+    const ByteSpan chunk = newData.subspan(at, std::min<std::size_t>(chunkSize, newData.size() - at));
+    if (at < read.data.size()) {
+      const std::size_t storedAt = stored.at();
+      stored.Skip(stored.U32());
+      const ByteSpan old = ByteSpan(read.data).subspan(at, std::min<std::size_t>(chunkSize, read.data.size() - at));
+      if (std::ranges::equal(chunk, old)) {
+        bytes.insert(bytes.end(), read.file.begin() + static_cast<std::ptrdiff_t>(storedAt),
+                     read.file.begin() + static_cast<std::ptrdiff_t>(stored.at()));
+        continue;
+      }
+    }
+    const std::size_t sizeAt = bytes.size();
+    bytes.resize(sizeAt + 4);
+    deflater.Append(chunk, bytes);
+    PutLittleEndian32(bytes, sizeAt, static_cast<std::uint32_t>(bytes.size() - sizeAt - 4));
+  }
+  bytes.insert(bytes.end(), read.file.begin() + static_cast<std::ptrdiff_t>(read.end), read.file.end());
+  return bytes;
+}
+
 // RZIP: the magic, a 32-bit chunk size, a 64-bit total size, then per chunk a 32-bit size
 // and one zlib stream of up to a chunk of the total. Bytes after the last chunk are kept.
 RamPlace LocateRzip(ByteSpan file) {
@@ -67,31 +108,18 @@ RamPlace LocateRzip(ByteSpan file) {
   if (total > MaxDecodedSize)
     throw Unreadable("whose header gives a size of " + std::to_string(total) + " bytes, more than any savestate holds");
   if (chunkSize == 0) throw Unreadable("whose header gives a chunk size of 0");
+  // One zlib state serves every chunk: a file may hold millions of one-byte chunks.
   Bytes data;
+  data.reserve(std::min<std::size_t>(total, file.size() * MostPacked));
+  Inflater inflater;
   while (data.size() < total) {
     const ByteSpan stream = rzip.Take(rzip.U32());
-    const Bytes chunk =
-        Inflate(stream, std::min<std::size_t>(chunkSize, static_cast<std::size_t>(total) - data.size()));
-    data.insert(data.end(), chunk.begin(), chunk.end());
+    inflater.Append(stream, std::min<std::size_t>(chunkSize, static_cast<std::size_t>(total) - data.size()), data);
   }
-  Encoder encode = [chunkSize, trailing = Bytes(file.begin() + static_cast<std::ptrdiff_t>(rzip.at()), file.end())](
-                       ByteSpan newData) {
-    Bytes bytes(RzipMagic.begin(), RzipMagic.end());
-    bytes.resize(RzipHeaderSize);
-    PutLittleEndian32(bytes, 8, chunkSize);
-    PutLittleEndian32(bytes, 12, static_cast<std::uint32_t>(newData.size()));
-    PutLittleEndian32(bytes, 16, static_cast<std::uint32_t>(std::uint64_t{newData.size()} >> 32));
-    for (std::size_t at = 0; at < newData.size(); at += chunkSize) {
-      const Bytes stream = Deflate(newData.subspan(at, std::min<std::size_t>(chunkSize, newData.size() - at)));
-      bytes.resize(bytes.size() + 4);
-      PutLittleEndian32(bytes, bytes.size() - 4, static_cast<std::uint32_t>(stream.size()));
-      bytes.insert(bytes.end(), stream.begin(), stream.end());
-    }
-    bytes.insert(bytes.end(), trailing.begin(), trailing.end());
-    return bytes;
-  };
   RamPlace inData = LocateUncompressed(data);
-  return InDecoded(std::move(data), std::move(inData), std::move(encode));
+  auto read = std::make_shared<const RzipAsRead>(RzipAsRead{Bytes(file.begin(), file.end()), data, chunkSize, rzip.at()});
+  return InDecoded(std::move(data), std::move(inData),
+                   [read = std::move(read)](ByteSpan newData) { return EncodeRzip(*read, newData); });
 }
 
 RamPlace Locate(ByteSpan file) { return StartsWith(file, RzipMagic) ? LocateRzip(file) : LocateUncompressed(file); }

@@ -1,5 +1,7 @@
 #include "FixtureBytes.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -71,6 +73,61 @@ Bytes ZlibStream(ByteView bytes, int level, int windowBits, ByteView dictionary)
 }
 
 Bytes Gzip(ByteView bytes) { return Deflated(bytes, 6, 15 + 16); }
+
+Bytes GzipHeader(bool withFields) {
+  constexpr std::uint8_t Extra = 4, Name = 8, Comment = 16, HeaderCrc = 2;
+  Bytes header{0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3};
+  if (!withFields) return header;
+  header[3] = Extra | Name | Comment | HeaderCrc;
+  const Bytes time{0x80, 0x3C, 0x33, 0x69};  // a modification time in 2025
+  std::copy(time.begin(), time.end(), header.begin() + 4);
+  const std::string_view extra{"OV\x04\0Orvo", 8};
+  header.push_back(static_cast<std::uint8_t>(extra.size()));
+  header.push_back(0);
+  Append(header, extra);
+  Append(header, std::string_view{"game.mc0\0", 9});
+  Append(header, std::string_view{"saved by a frontend\0", 20});
+  const uLong crc = ::crc32(0, header.data(), static_cast<uInt>(header.size()));
+  header.push_back(static_cast<std::uint8_t>(crc));
+  header.push_back(static_cast<std::uint8_t>(crc >> 8));
+  return header;
+}
+
+Bytes GzipTrailingBytes() {
+  Bytes after{0x1F, 0x9D};
+  Append(after, "left by another tool\n");
+  return after;
+}
+
+Bytes GzipMember(ByteView bytes, ByteView header) {
+  Bytes member(header.begin(), header.end());
+  Append(member, Deflated(bytes, 6, -15));
+  Append32(member, static_cast<std::uint32_t>(::crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
+  Append32(member, static_cast<std::uint32_t>(bytes.size()));
+  return member;
+}
+
+Bytes GzRead(ByteView file) {
+  const int descriptor = ::memfd_create("gzip", MFD_CLOEXEC);
+  Check(descriptor >= 0, "memfd_create failed");
+  Check(::write(descriptor, file.data(), file.size()) == static_cast<ssize_t>(file.size()) &&
+            ::lseek(descriptor, 0, SEEK_SET) == 0,
+        "the gzip file cannot be written to memory");
+  const gzFile gzip = ::gzdopen(descriptor, "rb");
+  Check(gzip != nullptr, "gzdopen failed");
+  Bytes data;
+  int got = 0;
+  do {
+    std::uint8_t buffer[16384];
+    got = ::gzread(gzip, buffer, sizeof buffer);
+    if (got > 0) data.insert(data.end(), buffer, buffer + got);
+  } while (got > 0);
+  int error = Z_OK;
+  const std::string message = ::gzerror(gzip, &error);
+  ::gzclose(gzip);
+  Check(got == 0 && error == Z_OK, "gzread fails: " + message);
+  return data;
+}
 
 Bytes Inflate(ByteView input, bool gzip) {
   z_stream stream{};

@@ -39,6 +39,17 @@ Bytes ZlibStream(ByteView bytes, int level);
 Bytes ZlibStream(ByteView bytes, int level, int windowBits, ByteView dictionary);
 // `bytes` as one gzip member, through zlib's gzip mode.
 Bytes Gzip(ByteView bytes);
+// A gzip member's header: zlib's own (no time, no fields), or one with every field other
+// tools write: a time, an extra field, a name, a comment and a CRC of the header.
+Bytes GzipHeader(bool withFields);
+// Bytes after a gzip file's last member, which gzread leaves unread: they begin with gzip's
+// first magic byte, but not with its second.
+Bytes GzipTrailingBytes();
+// `bytes` as one gzip member after `header`: raw deflate, then the CRC-32 and the length.
+Bytes GzipMember(ByteView bytes, ByteView header);
+// What zlib's gzread, through which Mednafen reads its savestates, gives of `file`; throws
+// BadFile when gzread reports an error.
+Bytes GzRead(ByteView file);
 // What `stream`, one whole zlib stream (or gzip member with `gzip`), inflates to; throws
 // BadFile unless its checksum holds and it ends exactly where `stream` ends.
 Bytes Inflate(ByteView stream, bool gzip = false);

@@ -12,15 +12,15 @@
 
 namespace savestate::tests {
 
-// RetroArch: RZIP, chunked zlib, around RASTATE blocks around a core's own data.
+// RetroArch: RZIP, chunked zlib (each chunk deflated at `level`), around RASTATE blocks
+// around a core's own data.
 inline constexpr std::uint32_t RzipChunkSize = 131072;
-Bytes Rzip(ByteView data, std::uint32_t chunkSize = RzipChunkSize);
+Bytes Rzip(ByteView data, std::uint32_t chunkSize = RzipChunkSize, int level = 6);
 // RASTATE v1: a block the editor does not know, `MEM ` holding `core`, then `END `.
 Bytes Rastate(ByteView core);
 // The cores' data inside `MEM `: the classic "FCS" layout of version 9813 with the data
-// bank register; the Mesen 0.9.9 "MST" layout, zero-padded after its blocks.
+// bank register.
 Bytes FceummCore(const Bytes& ram);
-Bytes MesenCore(const Bytes& ram);
 // The QuickNES core's state: synthetic, or the one the core wrote of the test ROM of the
 // emulator round trips, with `ram` in its "LRAM" block.
 Bytes QuickNesCore(const Bytes& ram);
@@ -32,6 +32,15 @@ Decoded ReadQuickNes(const Bytes& file);
 // FCEUmm, QuickNES or Mesen core.
 Decoded ReadRetroArch(const Bytes& file);
 
+// Mesen 0.9: the "MST" layout of format 13 as its libretro core writes it, zero-padded
+// after its blocks, also with a ROM name that begins like a zlib header; as the emulator
+// itself writes it, with a screenshot.
+Bytes MesenCore(const Bytes& ram);
+Bytes MesenCoreNamedLikeZlib(const Bytes& ram);
+Bytes Mesen(const Bytes& ram);
+std::size_t RamInMesen(ByteView state);
+Decoded ReadMesen(const Bytes& file);
+
 // Nestopia: the "NST\x1a" chunk tree, its RAM chunk raw or zlib-packed.
 Bytes Nestopia(const Bytes& ram, bool packed);
 // A packed RAM chunk decodes to its method byte and the RAM, the lengths around it moved.
@@ -39,6 +48,10 @@ Decoded ReadNestopia(const Bytes& file);
 
 // Mednafen: "MDFNSVST" with a preview and named sections, gzipped whole or not.
 Bytes Mednafen(const Bytes& ram, bool gzipped);
+// The state gzipped as other tools than Mednafen leave it: `header` on the first member, cut
+// into `members` members (the first of 5 bytes, shorter than the magic), then `after`.
+Bytes MednafenMembers(const Bytes& ram, ByteView header, int members, ByteView after);
+// Gzipped files are read as Mednafen reads them, through zlib's gzread.
 Decoded ReadMednafen(const Bytes& file);
 
 // Mesen 2: "MSS" with a preview and the ROM's name, then key/value records, deflated or not.

@@ -380,6 +380,36 @@ const Refusal Damages[] = {
        file.resize(file.size() / 2);
        return file;
      }},
+    {"gzip magic after the last member, and no member", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mednafen(ram, true);
+       Append(file, std::string_view{"\x1f\x8b\x08\0\0\0\0\0\0\x03not deflate", 21});
+       return file;
+     }, "compressed data is damaged"},
+    {"gzip CRC-32 of the last of three members wrong", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) {
+       Bytes file = MednafenMembers(ram, GzipHeader(false), 3, {});
+       file[file.size() - 8] ^= 0x01;
+       return file;
+     }, "checksum does not match"},
+    {"gzip second member cut short", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) {
+       Bytes file = MednafenMembers(ram, GzipHeader(false), 2, {});
+       file.resize(file.size() - 10);
+       return file;
+     }, "compressed data is damaged"},
+    {"gzip header CRC wrong", "game.mc0", "gzip-compressed data",
+     [](const Bytes& ram) {
+       Bytes file = MednafenMembers(ram, GzipHeader(true), 1, {});
+       file[GzipHeader(true).size() - 1] ^= 0x01;
+       return file;
+     }, "compressed data is damaged"},
+    {"gzip members that give more than any savestate holds", "game.mc0", "a Mednafen savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mednafen(ram, true);
+       Append(file, Gzip(Bytes(MaxDecodedSize, 0)));
+       return file;
+     }, "larger than any savestate"},
     {"total length one more than the state, gzipped", "game.mc0", "a Mednafen savestate",
      [](const Bytes& ram) {
        Bytes state = Mednafen(ram, false);
@@ -412,6 +442,27 @@ const Refusal Damages[] = {
      }},
     {"RAM variable of 0x7FF bytes", "game.mc0", "a Mednafen savestate",
      [](const Bytes& ram) { return Mednafen(ShortRam(ram), false); }},
+    // Mesen 0.9
+    {"screenshot length past the end", "game_1.mst", "a Mesen savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mesen(ram);
+       Put32(file, 54, 0x100000);
+       return file;
+     }, "blocks run past the end"},
+    {"memory block past the end, with a screenshot", "game_1.mst", "a Mesen savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mesen(ram);
+       Put32(file, Find(file, {"\x04\x08\0\0\x04\x08\0\0\x00\x08\0\0", 12}) - 4, 0x100000);
+       return file;
+     }, "blocks run past the end"},
+    {"memory block whose RAM is 0x7FF bytes", "game_1.mst", "a Mesen savestate",
+     [](const Bytes& ram) { return Mesen(ShortRam(ram)); }, "memory holds no console RAM"},
+    {"core state alone cut short", "game.state", "a Mesen savestate",
+     [](const Bytes& ram) {
+       Bytes file = MesenCore(ram);
+       file.resize(Find(file, {"\x04\x08\0\0\x04\x08\0\0\x00\x08\0\0", 12}) + 0x100);
+       return file;
+     }, "blocks run past the end"},
     // Mesen 2
     {"records with a wrong checksum", "game_1.mss", "a Mesen 2 savestate",
      [](const Bytes& ram) {

@@ -71,9 +71,23 @@ Bytes Mednafen(const Bytes& ram, bool gzipped) {
   return gzipped ? Gzip(state) : state;
 }
 
+Bytes MednafenMembers(const Bytes& ram, ByteView header, int members, ByteView after) {
+  const Bytes state = Mednafen(ram, false);
+  const std::size_t first = members > 1 ? 5 : state.size();
+  Bytes file = GzipMember(ByteView(state).first(first), header);
+  ByteView rest = ByteView(state).subspan(first);
+  for (int left = members - 1; left > 0; --left) {
+    const std::size_t part = left > 1 ? rest.size() / 2 : rest.size();
+    Append(file, Gzip(rest.first(part)));
+    rest = rest.subspan(part);
+  }
+  Append(file, after);
+  return file;
+}
+
 Decoded ReadMednafen(const Bytes& file) {
   const bool gzipped = file.size() >= 2 && file[0] == 0x1F && file[1] == 0x8B;
-  Decoded decoded{gzipped ? Inflate(file, true) : file, 0};
+  Decoded decoded{gzipped ? GzRead(file) : file, 0};
   Check(decoded.bytes.size() >= 32, "the header is cut short");
   Cursor at(decoded.bytes);
   const std::string magic = at.Text(8, "the magic");
