@@ -19,10 +19,9 @@ public:
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
 
-  // Appends to `to` the `size` bytes that `stream` inflates to. Throws Unreadable unless
-  // the stream is whole, gives exactly `size` bytes and matches its checksum. The caller
-  // bounds `size`.
-  void Append(ByteSpan stream, std::size_t size, Bytes& to);
+  // Fills `out` with what `stream` inflates to. Throws Unreadable unless the stream is
+  // whole, gives exactly as many bytes and matches its checksum.
+  void Into(ByteSpan stream, std::span<std::uint8_t> out);
 
 private:
   struct State;
@@ -48,7 +47,8 @@ private:
   std::unique_ptr<State> state_;
 };
 
-// The `size` bytes that the zlib stream `stream` inflates to, checked as Inflater checks them.
+// The `size` bytes that the zlib stream `stream` inflates to, checked as Inflater checks them;
+// a size beyond what the stream can hold is refused before it is allocated.
 Bytes Inflate(ByteSpan stream, std::size_t size);
 
 // `bytes` as one zlib stream at zlib's default level.
