@@ -22,6 +22,7 @@ constexpr KnownFolder KnownFolders[] = {
     {"Nestopia UE", ".local/share/nestopia/state", "Nestopia savestates", false},
     {"Nestopia UE (Flatpak)", ".var/app/ca._0ldsk00l.Nestopia/data/nestopia/state", "Nestopia savestates", false},
     {"Mednafen", ".mednafen/mcs", "Mednafen savestates", false},
+    {"Mesen", ".config/mesen/SaveStates", "Mesen savestates", false},
     {"Mesen 2", ".config/Mesen2/SaveStates", "Mesen 2 savestates", false},
     // EmuDeck links its folder to the Flatpak RetroArch's; RetroDECK's RetroArch saves here.
     {"EmuDeck (RetroArch)", "Emulation/saves/retroarch/states", RetroArchFilter, true},

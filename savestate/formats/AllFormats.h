@@ -12,6 +12,7 @@ extern const Format RetroArchFormat;
 extern const Format QuickNesFormat;
 extern const Format NestopiaFormat;
 extern const Format MednafenFormat;
+extern const Format MesenFormat;
 extern const Format Mesen2Format;
 extern const Format AresFormat;
 extern const Format ZlibDataFormat;
@@ -23,7 +24,7 @@ inline constexpr std::string_view NotASavestate = ", not a savestate";
 
 // The classic FCE layout as a libretro core stores it: its sections must lead to the RAM.
 RamPlace LocateFceState(ByteSpan state);
-// The state of the Mesen 0.9 libretro core ("MST").
+// The state of the Mesen 0.9 libretro core ("MST"), which has no screenshot.
 RamPlace LocateMesenCoreState(ByteSpan state);
 
 }  // namespace savestate

@@ -1,7 +1,8 @@
 // RetroArch's savestates (".state", ".state1"...): by default RZIP, a chunked zlib
 // compression, around RASTATE, a list of blocks of which "MEM " holds the core's own state;
 // either layer may be missing. The core's state is Nestopia's chunk tree, the classic FCE
-// layout (FCEUmm), QuickNES's blocks or Mesen's. RetroArch hands "MEM " to the core without checking its size,
+// layout (FCEUmm), QuickNES's blocks or Mesen's; with neither layer, the file is claimed by
+// that core's own format. RetroArch hands "MEM " to the core without checking its size,
 // and the core's own size never changes.
 
 #include <algorithm>
@@ -22,7 +23,7 @@ constexpr std::string_view RastateMagic = "RASTATE";
 constexpr std::uint8_t RastateVersion = 1;
 
 bool Claims(ByteSpan first) {
-  return StartsWith(first, RzipMagic) || StartsWith(first, RastateMagic) || StartsWith(first, "MST");
+  return StartsWith(first, RzipMagic) || StartsWith(first, RastateMagic);
 }
 
 RamPlace LocateCoreState(ByteSpan core) {

@@ -5,10 +5,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "SavestateFixture.h"
 #include "savestate/BackupFolder.h"
 
 namespace savestate::tests {
@@ -16,33 +16,12 @@ namespace {
 
 struct FolderCase {
   const char* name;
-  std::optional<std::string> dataHome;
+  std::optional<std::string> dataHome;  // none: unset
   std::optional<std::string> home;
-  std::string folder;  // "~" for the password database's home folder
+  std::string folder;
 };
 
-class BackupFolderTest : public ::testing::Test {
-protected:
-  void TearDown() override {
-    Put("XDG_DATA_HOME", savedDataHome_);
-    Put("HOME", savedHome_);
-  }
-
-  static std::optional<std::string> Get(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-  }
-  static void Put(const char* name, const std::optional<std::string>& value) {
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-
-private:
-  std::optional<std::string> savedDataHome_ = Get("XDG_DATA_HOME");
-  std::optional<std::string> savedHome_ = Get("HOME");
-};
-
-TEST_F(BackupFolderTest, FollowsTheEnvironmentThenThePasswordDatabase) {
+TEST(BackupFolderTest, FollowsTheEnvironmentThenThePasswordDatabase) {
   const passwd* user = ::getpwuid(::getuid());
   ASSERT_NE(user, nullptr);
   const std::string userHome = std::string(user->pw_dir) + "/.local/share/orvo3-editor/backups";
@@ -55,8 +34,8 @@ TEST_F(BackupFolderTest, FollowsTheEnvironmentThenThePasswordDatabase) {
       {"an empty home", "", "", userHome},
   };
   for (const FolderCase& c : cases) {
-    Put("XDG_DATA_HOME", c.dataHome);
-    Put("HOME", c.home);
+    const EnvironmentVariable dataHome("XDG_DATA_HOME", c.dataHome);
+    const EnvironmentVariable home("HOME", c.home);
     EXPECT_EQ(BackupFolder(), c.folder) << c.name;
   }
 }

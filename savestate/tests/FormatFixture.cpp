@@ -9,6 +9,7 @@ constexpr const char* Fceux = "an FCEUX savestate";
 constexpr const char* RetroArch = "a RetroArch savestate";
 constexpr const char* NestopiaState = "a Nestopia savestate";
 constexpr const char* MednafenState = "a Mednafen savestate";
+constexpr const char* MesenState = "a Mesen savestate";
 constexpr const char* Mesen2State = "a Mesen 2 savestate";
 
 // Without the screen buffer, but for one variant, so that the fuzz seeds stay small.
@@ -83,6 +84,11 @@ const Variant AllVariants[] = {
      [](const Bytes& ram) { return MednafenMembers(ram, GzipHeader(true), 1, GzipTrailingBytes()); }, ReadMednafen},
     {"Mednafen uncompressed", "game.0123456789abcdef0123456789abcdef.mc1", MednafenState, false,
      [](const Bytes& ram) { return Mednafen(ram, false); }, ReadMednafen},
+    {"Mesen 0.9, with its screenshot", "game_1.mst", MesenState, false, Mesen, ReadMesen},
+    {"Mesen 0.9 core state alone, as RetroArch wrote it before RASTATE", "game.state", MesenState, false, MesenCore,
+     ReadMesen},
+    {"Mesen 0.9 core state alone, its ROM name beginning like a zlib header", "game.state", MesenState, false,
+     MesenCoreNamedLikeZlib, ReadMesen},
     {"Mesen 2, records deflated", "game_1.mss", Mesen2State, true,
      [](const Bytes& ram) { return Mesen2(ram, true); }, ReadMesen2},
     {"Mesen 2, records raw", "game_2.mss", Mesen2State, false,

@@ -19,9 +19,8 @@ Bytes Rzip(ByteView data, std::uint32_t chunkSize = RzipChunkSize, int level = 6
 // RASTATE v1: a block the editor does not know, `MEM ` holding `core`, then `END `.
 Bytes Rastate(ByteView core);
 // The cores' data inside `MEM `: the classic "FCS" layout of version 9813 with the data
-// bank register; the Mesen 0.9.9 "MST" layout, zero-padded after its blocks.
+// bank register.
 Bytes FceummCore(const Bytes& ram);
-Bytes MesenCore(const Bytes& ram);
 // The QuickNES core's state: synthetic, or the one the core wrote of the test ROM of the
 // emulator round trips, with `ram` in its "LRAM" block.
 Bytes QuickNesCore(const Bytes& ram);
@@ -32,6 +31,15 @@ Decoded ReadQuickNes(const Bytes& file);
 // Any RetroArch state, RZIP or not, RASTATE or the core's data alone, of the Nestopia,
 // FCEUmm, QuickNES or Mesen core.
 Decoded ReadRetroArch(const Bytes& file);
+
+// Mesen 0.9: the "MST" layout of format 13 as its libretro core writes it, zero-padded
+// after its blocks, also with a ROM name that begins like a zlib header; as the emulator
+// itself writes it, with a screenshot.
+Bytes MesenCore(const Bytes& ram);
+Bytes MesenCoreNamedLikeZlib(const Bytes& ram);
+Bytes Mesen(const Bytes& ram);
+std::size_t RamInMesen(ByteView state);
+Decoded ReadMesen(const Bytes& file);
 
 // Nestopia: the "NST\x1a" chunk tree, its RAM chunk raw or zlib-packed.
 Bytes Nestopia(const Bytes& ram, bool packed);

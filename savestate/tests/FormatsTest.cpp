@@ -442,6 +442,27 @@ const Refusal Damages[] = {
      }},
     {"RAM variable of 0x7FF bytes", "game.mc0", "a Mednafen savestate",
      [](const Bytes& ram) { return Mednafen(ShortRam(ram), false); }},
+    // Mesen 0.9
+    {"screenshot length past the end", "game_1.mst", "a Mesen savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mesen(ram);
+       Put32(file, 54, 0x100000);
+       return file;
+     }, "blocks run past the end"},
+    {"memory block past the end, with a screenshot", "game_1.mst", "a Mesen savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mesen(ram);
+       Put32(file, Find(file, {"\x04\x08\0\0\x04\x08\0\0\x00\x08\0\0", 12}) - 4, 0x100000);
+       return file;
+     }, "blocks run past the end"},
+    {"memory block whose RAM is 0x7FF bytes", "game_1.mst", "a Mesen savestate",
+     [](const Bytes& ram) { return Mesen(ShortRam(ram)); }, "memory holds no console RAM"},
+    {"core state alone cut short", "game.state", "a Mesen savestate",
+     [](const Bytes& ram) {
+       Bytes file = MesenCore(ram);
+       file.resize(Find(file, {"\x04\x08\0\0\x04\x08\0\0\x00\x08\0\0", 12}) + 0x100);
+       return file;
+     }, "blocks run past the end"},
     // Mesen 2
     {"records with a wrong checksum", "game_1.mss", "a Mesen 2 savestate",
      [](const Bytes& ram) {

@@ -1,7 +1,6 @@
 // RetroArch savestates: RZIP around RASTATE around the data of the Nestopia, FCEUmm,
-// QuickNES or Mesen core, and the Mesen 0.9.9 core's own layout.
+// QuickNES or Mesen core.
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "FormatFixture.h"
@@ -72,28 +71,6 @@ CorePlace MemBlock(ByteView state) {
   return *mem;
 }
 
-std::size_t RamInMesenCore(ByteView core) {
-  Cursor at(core);
-  at.Expect("MST", "the Mesen magic");
-  at.U32("the emulator version");
-  Check(at.U32("the format version") >= 12, "a format version before 12");
-  at.Take(3, "the mapper");
-  const std::string sha1 = at.Text(40, "the ROM's SHA-1");
-  Check(sha1.size() == 40 &&
-            std::all_of(sha1.begin(), sha1.end(), [](char c) { return std::isdigit(c) || (c >= 'A' && c <= 'F'); }),
-        "the ROM's SHA-1 is not 40 upper-case hex digits");
-  at.Take(at.U32("the ROM name's length"), "the ROM's name");
-  at.Take(at.U32("the CPU block's size"), "the CPU block");
-  at.Take(at.U32("the PPU block's size"), "the PPU block");
-  const std::uint32_t size = at.U32("the memory manager block's size");
-  Check(size >= 12 + 0x800, "the memory manager block is too small to hold the RAM");
-  Cursor block(at.Take(size, "the memory manager block"));
-  block.U32("the memory manager's first value");
-  block.U32("the memory manager's second value");
-  Check(block.U32("the RAM's size") == 0x800, "the RAM's size is not 0x800");
-  return at.At() - size + 12;
-}
-
 std::size_t RamInCore(ByteView core) {
   if (StartsWith(core, "NST\x1a")) {
     // Stored raw: the tree decodes to itself. Newer cores add 8 bytes after the tree.
@@ -103,7 +80,7 @@ std::size_t RamInCore(ByteView core) {
     return nestopia.ramOffset;
   }
   if (StartsWith(core, "FCS")) return ReadFceux(Bytes(core.begin(), core.end())).ramOffset;
-  if (StartsWith(core, "MST")) return RamInMesenCore(core);
+  if (StartsWith(core, "MST")) return RamInMesen(core);
   if (StartsWith(core, "NESS")) return RamInQuickNesCore(core);
   throw BadFile("the data of an unknown core");
 }
@@ -134,29 +111,6 @@ Bytes Rastate(ByteView core) {
 
 Bytes FceummCore(const Bytes& ram) {
   return ClassicState(Sections(ram, {CpuLayout::WithDataBank, true, Screen::None}, 31), 9813);
-}
-
-Bytes MesenCore(const Bytes& ram) {
-  Bytes core;
-  Append(core, "MST");
-  Append32(core, 0x000909);
-  Append32(core, 13);
-  Append(core, Bytes{0, 0, 0});  // mapper 0, submapper 0
-  Append(core, "0123456789ABCDEF0123456789ABCDEF01234567");
-  constexpr std::string_view name = "Orvo III (U).nes";
-  Append32(core, static_cast<std::uint32_t>(name.size()));
-  Append(core, name);
-  for (const std::size_t size : {0x2Du, 0x951u}) {  // the CPU's and the PPU's blocks
-    Append32(core, static_cast<std::uint32_t>(size));
-    Append(core, RandomBytes(size, static_cast<unsigned>(size)));
-  }
-  Append32(core, 12 + 0x800);
-  for (const std::uint32_t value : {0x804u, 0x804u, 0x800u}) Append32(core, value);
-  Append(core, ram);
-  Append32(core, 0x1A0);  // the APU's block
-  Append(core, RandomBytes(0x1A0, 5));
-  core.resize(0x2000, 0);
-  return core;
 }
 
 Decoded ReadRetroArch(const Bytes& file) {

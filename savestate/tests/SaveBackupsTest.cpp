@@ -4,13 +4,13 @@
 // saying where and why, and pressing Save again saves without one.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "SavestateFixture.h"
@@ -34,26 +34,6 @@ SaveBackups::Clock Ticking() {
   auto now = std::make_shared<std::chrono::system_clock::time_point>();
   return [now] { return *now += seconds(1); };
 }
-
-// An environment variable set or unset while the object lives.
-class EnvironmentVariable {
-public:
-  EnvironmentVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~EnvironmentVariable() {
-    if (saved_) ::setenv(name_, saved_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-  EnvironmentVariable(const EnvironmentVariable&) = delete;
-  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-
-private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 class SaveBackupsTest : public ::testing::Test {
 protected:

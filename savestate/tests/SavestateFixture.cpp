@@ -120,6 +120,17 @@ ChildResult Child::Wait() {
   return ChildResult::Exited(report);
 }
 
+EnvironmentVariable::EnvironmentVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
+  if (const char* old = std::getenv(name)) saved_ = old;
+  if (value) ::setenv(name, value->c_str(), 1);
+  else ::unsetenv(name);
+}
+
+EnvironmentVariable::~EnvironmentVariable() {
+  if (saved_) ::setenv(name_, saved_->c_str(), 1);
+  else ::unsetenv(name_);
+}
+
 Unprivileged::Unprivileged() {
   constexpr uid_t nobody = 65534;
   if (::geteuid() == 0) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -94,6 +95,19 @@ private:
 };
 
 inline ChildResult RunInChild(const std::function<std::string()>& body) { return Child(body).Wait(); }
+
+// An environment variable set to `value`, or unset when it has none, while the object lives.
+class EnvironmentVariable {
+public:
+  EnvironmentVariable(const char* name, const std::optional<std::string>& value);
+  ~EnvironmentVariable();
+  EnvironmentVariable(const EnvironmentVariable&) = delete;
+  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
 
 // While alive, the process acts as an unprivileged user when run as root, so that file
 // permissions apply to it; does nothing otherwise.
