@@ -36,13 +36,10 @@ RamPlace LocateFromRomName(ByteSpan state, std::size_t romNameAt) {
 // length is followed by the name. A screenshot is told apart by a zlib stream that inflates.
 bool HasScreenshot(ByteSpan file) {
   constexpr std::size_t StreamAt = RomNameAt + 4;
-  constexpr std::size_t Probe = 64;  // the screenshot inflates to 256x240 pixels of 2 bytes
-  if (file.size() < StreamAt + 2 || LittleEndian32(file.subspan(FormatVersionAt)) < FirstWithScreenshot) return false;
-  const std::uint8_t method = file[StreamAt];
-  const std::uint8_t flags = file[StreamAt + 1];
-  const bool zlibHeader = (method & 0x0F) == 8 && (method >> 4) <= 7 && (method << 8 | flags) % 31 == 0;
-  const bool presetDictionary = (flags & 0x20) != 0;
-  return zlibHeader && !presetDictionary && InflateStart(file.subspan(StreamAt), Probe, Wrapper::Zlib).size() == Probe;
+  constexpr std::size_t Probe = 64;  // of a screenshot that inflates to 256x240 pixels of 2 bytes
+  if (file.size() < StreamAt + Probe || LittleEndian32(file.subspan(FormatVersionAt)) < FirstWithScreenshot)
+    return false;
+  return BeginsZlibStream(file.subspan(StreamAt, Probe));
 }
 
 RamPlace Locate(ByteSpan file) {
