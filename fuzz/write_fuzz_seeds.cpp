@@ -45,8 +45,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path corpus = argv[1];
   for (const char* target : {"fuzz_locate_ram", "fuzz_load_edit_save"})
     std::filesystem::create_directories(corpus / target);
+  for (const Variant& variant : Variants())
+    WriteSeeds(corpus, variant.name, variant.write(RamWithParty(Party, 1, variant.ram)));
   const Bytes ram = RamWithParty(Party, 1);
-  for (const Variant& variant : Variants()) WriteSeeds(corpus, variant.name, variant.write(ram));
   for (const RefusedKind& kind : RefusedKinds()) WriteSeeds(corpus, kind.name, kind.write(ram));
   return 0;
 }

@@ -116,7 +116,9 @@ SaveWay SaveParty(std::optional<SavestateFile>& file, const std::string& fileNam
   for (int attempt = 1;; ++attempt) {
     // Step 2: open and lock.
     OpenLockedForSave(file, fileName);
-    // Step 3: the version, then the party, read afresh: the file may have changed since the load.
+    // Step 3: the version, then the party, read afresh: the file may have changed since the
+    // load. Asking for the change time makes the kernel stamp the next write to the file
+    // with a fine-grained one, so that even a write within the same clock tick is seen.
     const FileVersion read = file->Version();
     RamPlace place = LocateParty(*file);
     const TableBytes table = ReadTable(*file, place);

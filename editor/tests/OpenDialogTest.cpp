@@ -117,7 +117,8 @@ void MakeFolders(const QString& home, const QStringList& folders) {
 void OpenDialogTest::listsSavestatesInEitherCaseAndTakesANewName() {
   TempFolder folder;
   for (const char* name : {"SAVE.FC3", "party.fc0", "quick.Fc12", "notes.txt", "fc0", "party.fc0.bak", "game.state1",
-                           "game.state.auto", "game_1.nst", "game.ab12.mc0", "game_1.mst", "game_1.mss"})
+                           "game.state.auto", "game_1.nst", "game.ab12.mc0", "game_1.mst", "game_1.mss",
+                           "game.p0B"})
     Touch(folder, name);
   std::filesystem::create_directory(folder.path() / "older");
   const QString lastFile = QString::fromStdString(folder.File("party.fc0"));
@@ -131,16 +132,16 @@ void OpenDialogTest::listsSavestatesInEitherCaseAndTakesANewName() {
         dialog.nameFilters(),
         (QStringList{"FCE Ultra Savestates (*.fc*)", "RetroArch savestates (*.state *.state? *.state.auto)",
                      "Nestopia savestates (*.nst *.ns?)", "Mednafen savestates (*.mc?)", "Mesen savestates (*.mst)",
-                     "Mesen 2 savestates (*.mss)",
+                     "Mesen 2 savestates (*.mss)", "puNES savestates (*.p0?)",
                      "All savestates (*.fc* *.state *.state? *.state.auto *.nst *.ns? "
-                     "*.mc? *.mst *.mss)",
+                     "*.mc? *.mst *.mss *.p0?)",
                      "All files (*)"}));
     QCOMPARE(dialog.selectedNameFilter(), "FCE Ultra Savestates (*.fc*)");
     QCOMPARE(dialog.directory().absolutePath(), QString::fromStdString(folder.path().string()));
     QTRY_COMPARE(ListedFiles(dialog).size(), 4);
     listed = ListedFiles(dialog);
-    dialog.selectNameFilter(dialog.nameFilters().at(6));  // all savestates
-    QTRY_COMPARE(ListedFiles(dialog).size(), 10);
+    dialog.selectNameFilter(dialog.nameFilters().at(7));  // all savestates
+    QTRY_COMPARE(ListedFiles(dialog).size(), 11);
     QVERIFY(!ListedFiles(dialog).contains("notes.txt"));
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     name->clear();
@@ -313,7 +314,8 @@ void OpenDialogTest::listsTheEmulatorsFoldersAsPlaces_data() {
   QTest::newRow("every emulator and set-up")
       << QStringList{".fceux/fcs",   ".config/retroarch/states/FCEUmm", ".local/share/nestopia/state",
                      ".var/app/ca._0ldsk00l.Nestopia/data/nestopia/state", ".mednafen/mcs",
-                     ".config/mesen/SaveStates", "Emulation/saves/retroarch/states/QuickNES", "retrodeck/states/Mesen"}
+                     ".config/mesen/SaveStates", ".local/share/puNES/save", "Emulation/saves/retroarch/states/QuickNES",
+                     "retrodeck/states/Mesen"}
       << QStringList{"FCEUX: .fceux/fcs",
                      "RetroArch: .config/retroarch/states",
                      "RetroArch – FCEUmm: .config/retroarch/states/FCEUmm",
@@ -321,6 +323,7 @@ void OpenDialogTest::listsTheEmulatorsFoldersAsPlaces_data() {
                      "Nestopia UE (Flatpak): .var/app/ca._0ldsk00l.Nestopia/data/nestopia/state",
                      "Mednafen: .mednafen/mcs",
                      "Mesen: .config/mesen/SaveStates",
+                     "puNES: .local/share/puNES/save",
                      "EmuDeck (RetroArch): Emulation/saves/retroarch/states",
                      "EmuDeck (RetroArch) – QuickNES: Emulation/saves/retroarch/states/QuickNES",
                      "RetroDECK: retrodeck/states",

@@ -15,6 +15,7 @@ extern const Format MednafenFormat;
 extern const Format MesenFormat;
 extern const Format Mesen2Format;
 extern const Format AresFormat;
+extern const Format PunesFormat;
 extern const Format ZlibDataFormat;
 extern const Format ZipArchiveFormat;
 extern const Format OtherFileFormat;

@@ -10,9 +10,9 @@ namespace savestate {
 std::span<const Format> Formats() {
   // FCEUX before the classic layout, whose magic is a prefix of its own; the savestates before
   // the files of other kinds, so that a savestate stored as a zip is claimed as such.
-  static const std::array list{FceuxFormat,    ClassicFceFormat, RetroArchFormat,  QuickNesFormat,
-                               NestopiaFormat, MednafenFormat,   MesenFormat,      Mesen2Format,
-                               AresFormat,     ZlibDataFormat,   ZipArchiveFormat, OtherFileFormat};
+  static const std::array list{FceuxFormat,    ClassicFceFormat, RetroArchFormat, QuickNesFormat, NestopiaFormat,
+                               MednafenFormat, MesenFormat,      Mesen2Format,    AresFormat,     PunesFormat,
+                               ZlibDataFormat, ZipArchiveFormat, OtherFileFormat};
   return list;
 }
 

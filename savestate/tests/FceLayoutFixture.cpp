@@ -181,8 +181,10 @@ Decoded ReadFceux(const Bytes& file) {
   return decoded;
 }
 
-Bytes RamWithParty(const Record (&records)[SlotCount], unsigned seed) {
+Bytes RamWithParty(const Record (&records)[SlotCount], unsigned seed, RamContent content) {
   Bytes ram = RandomBytes(0x800, seed);
+  if (content == RamContent::Compressible)
+    for (std::uint8_t& byte : ram) byte = byte < 16 ? byte : 0;  // one byte in 16 is not 0
   for (int slot = 0; slot < SlotCount; ++slot) PutRecord(ram, slot, records[slot], 0x300);
   return ram;
 }

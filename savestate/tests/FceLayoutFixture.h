@@ -57,7 +57,12 @@ FcsxParts ReadFcsx(const Bytes& file);
 // decodes to its header but for the stored size, then its inflated sections.
 Decoded ReadFceux(const Bytes& file);
 
-// 0x800 bytes of RAM with the party of `records` at $0300, random bytes elsewhere.
-Bytes RamWithParty(const Record (&records)[SlotCount], unsigned seed);
+// What a RAM image holds around the party: random bytes, which deflate cannot shrink, so a
+// packed RAM keeps its length whatever the party; or mostly zeros among a few values, as a
+// game's RAM is, which deflate packs to a length that changes with the party.
+enum class RamContent { Random, Compressible };
+
+// 0x800 bytes of RAM with the party of `records` at $0300.
+Bytes RamWithParty(const Record (&records)[SlotCount], unsigned seed, RamContent content = RamContent::Random);
 
 }  // namespace savestate::tests

@@ -175,7 +175,9 @@ std::string Cursor::Text(std::size_t size, const std::string& field) {
 
 void Cursor::Expect(std::string_view magic, const std::string& field) {
   const ByteView bytes = Take(magic.size(), field);
-  Check(std::equal(magic.begin(), magic.end(), bytes.begin()), field + " is not \"" + std::string(magic) + "\"");
+  Check(std::equal(magic.begin(), magic.end(), bytes.begin(),
+                   [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; }),
+        field + " is not \"" + std::string(magic) + "\"");
 }
 
 }  // namespace savestate::tests

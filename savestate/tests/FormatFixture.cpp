@@ -1,5 +1,7 @@
 #include "FormatFixture.h"
 
+#include <algorithm>
+
 namespace savestate::tests {
 namespace {
 
@@ -36,8 +38,8 @@ const Variant AllVariants[] = {
      [](const Bytes& ram) { return Fcsx(ram, {CpuLayout::WithDataBank, true, Screen::None}, std::nullopt); }, ReadFceux},
     {"FCSX stored as is, CPU section second", "game.fc3", Fceux, false,
      [](const Bytes& ram) { return Fcsx(ram, {CpuLayout::WithDataBank, false, Screen::None}, std::nullopt); }, ReadFceux},
-    {"FCSX compressed at level 1", "game.fc4", Fceux, true,
-     [](const Bytes& ram) { return Fcsx(ram, {.screen = Screen::None}, 1); }, ReadFceux},
+    {"FCSX compressed at level 1, a RAM that compresses", "game.fc4", Fceux, true,
+     [](const Bytes& ram) { return Fcsx(ram, {.screen = Screen::None}, 1); }, ReadFceux, RamContent::Compressible},
     {"FCSX compressed at level 9, with the data bank register and a screen buffer", "game.fc5", Fceux, true,
      [](const Bytes& ram) { return Fcsx(ram, {CpuLayout::WithDataBank}, 9); }, ReadFceux},
     {"FCSX compressed at level 9, CPU section second", "game.fc6", Fceux, true,
@@ -46,12 +48,18 @@ const Variant AllVariants[] = {
      [](const Bytes& ram) { return Fcsx(ram, {.screen = Screen::Noise}, 9); }, ReadFceux},
     {"RetroArch RZIP, RASTATE, Nestopia core", "game.state", RetroArch, true,
      [](const Bytes& ram) { return Rzip(Rastate(Nestopia(ram, false))); }, ReadRetroArch},
-    {"RetroArch RZIP in 1 KiB chunks, RASTATE, FCEUmm core", "game.state1", RetroArch, true,
-     [](const Bytes& ram) { return Rzip(Rastate(FceummCore(ram)), 1024); }, ReadRetroArch},
+    {"RetroArch RZIP in 1 KiB chunks, RASTATE, FCEUmm core, a RAM that compresses", "game.state1", RetroArch, true,
+     [](const Bytes& ram) { return Rzip(Rastate(FceummCore(ram)), 1024); }, ReadRetroArch, RamContent::Compressible},
     {"RetroArch RZIP, RASTATE, Mesen core", "game.state2", RetroArch, true,
      [](const Bytes& ram) { return Rzip(Rastate(MesenCore(ram))); }, ReadRetroArch},
     {"RetroArch RZIP, bare FCEUmm core", "game.state3", RetroArch, true,
      [](const Bytes& ram) { return Rzip(FceummCore(ram)); }, ReadRetroArch},
+    {"RetroArch RZIP, RASTATE, Nestopia core, 12 bytes after the last chunk", "game.state7", RetroArch, true,
+     [](const Bytes& ram) {
+       Bytes file = Rzip(Rastate(Nestopia(ram, false)));
+       Append(file, RandomBytes(12, 82));
+       return file;
+     }, ReadRetroArch},
     {"RetroArch uncompressed, RASTATE, Nestopia core with 8 bytes after its tree", "game.state.auto", RetroArch, false,
      [](const Bytes& ram) {
        Bytes core = Nestopia(ram, false);
@@ -74,6 +82,8 @@ const Variant AllVariants[] = {
      [](const Bytes& ram) { return Nestopia(ram, false); }, ReadNestopia},
     {"Nestopia, RAM packed", "game.ns1", NestopiaState, true,
      [](const Bytes& ram) { return Nestopia(ram, true); }, ReadNestopia},
+    {"Nestopia, RAM packed, a RAM that compresses", "game.ns2", NestopiaState, true,
+     [](const Bytes& ram) { return Nestopia(ram, true); }, ReadNestopia, RamContent::Compressible},
     {"Mednafen gzipped", "game.0123456789abcdef0123456789abcdef.mc0", MednafenState, true,
      [](const Bytes& ram) { return Mednafen(ram, true); }, ReadMednafen},
     {"Mednafen gzipped in three members, the first shorter than the magic, zeros after the last",
@@ -84,6 +94,20 @@ const Variant AllVariants[] = {
      [](const Bytes& ram) { return MednafenMembers(ram, GzipHeader(true), 1, GzipTrailingBytes()); }, ReadMednafen},
     {"Mednafen uncompressed", "game.0123456789abcdef0123456789abcdef.mc1", MednafenState, false,
      [](const Bytes& ram) { return Mednafen(ram, false); }, ReadMednafen},
+    {"Mednafen uncompressed, the older magic MEDNAFENSVESTATE", "game.0123456789abcdef0123456789abcdef.mc4",
+     MednafenState, false,
+     [](const Bytes& ram) {
+       Bytes state = Mednafen(ram, false);
+       std::copy_n("MEDNAFENSVESTATE", 16, state.begin());
+       return state;
+     }, ReadMednafen},
+    {"Mednafen gzipped, variables stored big-endian", "game.0123456789abcdef0123456789abcdef.mc5", MednafenState,
+     true,
+     [](const Bytes& ram) {
+       Bytes state = Mednafen(ram, false);
+       Put32(state, 20, Read32(state, 20) | 0x80000000);  // bit 31 of the total length
+       return Gzip(state);
+     }, ReadMednafen},
     {"Mesen 0.9, with its screenshot", "game_1.mst", MesenState, false, Mesen, ReadMesen},
     {"Mesen 0.9 core state alone, as RetroArch wrote it before RASTATE", "game.state", MesenState, false, MesenCore,
      ReadMesen},
@@ -91,17 +115,24 @@ const Variant AllVariants[] = {
      MesenCoreNamedLikeZlib, ReadMesen},
     {"Mesen 2, records deflated", "game_1.mss", Mesen2State, true,
      [](const Bytes& ram) { return Mesen2(ram, true); }, ReadMesen2},
+    {"Mesen 2, records deflated, a RAM that compresses", "game_3.mss", Mesen2State, true,
+     [](const Bytes& ram) { return Mesen2(ram, true); }, ReadMesen2, RamContent::Compressible},
     {"Mesen 2, records raw", "game_2.mss", Mesen2State, false,
      [](const Bytes& ram) { return Mesen2(ram, false); }, ReadMesen2},
+    {"puNES, version 102", "game.p00", "a puNES savestate", false, [](const Bytes& ram) { return Punes(ram, 102); },
+     ReadPunes},
+    {"puNES, version 100", "game.p0B", "a puNES savestate", false, [](const Bytes& ram) { return Punes(ram, 100); },
+     ReadPunes},
 };
 
 const RefusedKind AllRefusedKinds[] = {
     {"ares", "game.bs1", "an ares savestate", Ares},
     {"gzip of no known format", "game.mc2", "gzip", [](const Bytes& ram) { return Gzip(ram); }},
     {"zlib data of no known format", "game.sav", "zlib", [](const Bytes& ram) { return ZlibStream(ram, 6); }},
+    {"zlib data at level 1", "game.sav", "zlib", [](const Bytes& ram) { return ZlibStream(ram, 1); }},
     {"RetroArch, an unknown core", "game.state6", RetroArch,
      [](const Bytes& ram) { return Rastate(ram); }},
-    {"RetroArch RZIP, an unknown core", "game.state7", RetroArch,
+    {"RetroArch RZIP, an unknown core", "game.state8", RetroArch,
      [](const Bytes& ram) { return Rzip(Rastate(ram)); }},
     // Files of other kinds that players keep beside their savestates.
     {"PNG image", "game.state.png", "it is a PNG image, not a savestate",

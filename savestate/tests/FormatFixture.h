@@ -16,7 +16,8 @@ namespace savestate::tests {
 // around a core's own data.
 inline constexpr std::uint32_t RzipChunkSize = 131072;
 Bytes Rzip(ByteView data, std::uint32_t chunkSize = RzipChunkSize, int level = 6);
-// RASTATE v1: a block the editor does not know, `MEM ` holding `core`, then `END `.
+// RASTATE v1: two blocks the editor does not know (one needs padding, one does not), `MEM `
+// holding `core`, then `END `.
 Bytes Rastate(ByteView core);
 // The cores' data inside `MEM `: the classic "FCS" layout of version 9813 with the data
 // bank register.
@@ -29,7 +30,8 @@ std::size_t RamInQuickNesCore(ByteView core);
 // A QuickNES state alone, as the file RetroArch writes without RASTATE.
 Decoded ReadQuickNes(const Bytes& file);
 // Any RetroArch state, RZIP or not, RASTATE or the core's data alone, of the Nestopia,
-// FCEUmm, QuickNES or Mesen core.
+// FCEUmm, QuickNES or Mesen core. Bytes after RZIP's last chunk decode to themselves, after
+// the data.
 Decoded ReadRetroArch(const Bytes& file);
 
 // Mesen 0.9: the "MST" layout of format 13 as its libretro core writes it, zero-padded
@@ -59,6 +61,11 @@ Bytes Mesen2(const Bytes& ram, bool compressed);
 // Compressed records decode to the header, the raw size and the records.
 Decoded ReadMesen2(const Bytes& file);
 
+// puNES: the version, the ROM's CRC-32, the data size, raw fields, the RAM the first
+// memory record, a PNG screenshot after the data.
+Bytes Punes(const Bytes& ram, std::uint32_t version);
+Decoded ReadPunes(const Bytes& file);
+
 // ares: "BST1" and fields without names or sizes.
 Bytes Ares(const Bytes& ram);
 
@@ -70,6 +77,7 @@ struct Variant {
   bool compressed;       // a save replaces the file whole; otherwise it edits it in place
   Bytes (*write)(const Bytes& ram);
   Decoded (*read)(const Bytes& file);
+  RamContent ram = RamContent::Random;  // what the RAM it is written around holds
 };
 std::span<const Variant> Variants();
 inline void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }

@@ -2,6 +2,9 @@
 // savestate by its first bytes.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "FormatFixture.h"
 #include "savestate/formats/Formats.h"
 
@@ -27,6 +30,18 @@ TEST(FormatList, EachVariantIsClaimedByItsFormat) {
   const Bytes ram = RandomBytes(0x800, 3);
   for (const Variant& variant : Variants()) EXPECT_EQ(Claimant(variant.write(ram)), variant.format) << variant.name;
   EXPECT_EQ(Claimant(Ares(ram)), "an ares savestate");
+}
+
+// The fixture writes and reads a file of every format in the list, edited (a variant) or
+// refused (a refused kind): a format added without them fails here.
+TEST(FormatList, EveryFormatHasAFileInTheFixture) {
+  const Bytes ram = RandomBytes(0x800, 4);
+  std::set<std::string> claimed;
+  for (const Variant& variant : Variants()) claimed.insert(Claimant(variant.write(ram)));
+  for (const RefusedKind& kind : RefusedKinds()) claimed.insert(Claimant(kind.write(ram)));
+  for (const Format& format : Formats())
+    EXPECT_TRUE(claimed.contains(std::string(format.description)))
+        << "no variant or refused kind of the format fixture is " << format.description;
 }
 
 TEST(FormatList, AFileWithoutAKnownHeaderIsClaimedByNone) {

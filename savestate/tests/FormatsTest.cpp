@@ -90,7 +90,7 @@ using EveryVariant = CaseFile<Variant>;
 
 TEST_P(EveryVariant, LoadShowsThePartyInRamAndSaveChangesOnlyItsFields) {
   const Variant& variant = GetParam();
-  const Bytes ram = RamWithParty(Party, 7);
+  const Bytes ram = RamWithParty(Party, 7, variant.ram);
   const Bytes original = variant.write(ram);
   const Decoded before = variant.read(original);
   const auto ramBegin = before.bytes.begin() + static_cast<std::ptrdiff_t>(before.ramOffset);
@@ -108,6 +108,10 @@ TEST_P(EveryVariant, LoadShowsThePartyInRamAndSaveChangesOnlyItsFields) {
   ASSERT_NO_THROW(after = variant.read(saved));  // every container field and checksum holds
   EXPECT_EQ(after.ramOffset, before.ramOffset);
   EXPECT_EQ(Difference(after.bytes, WithParty(before, Edited)), "");
+  // A RAM that compresses packs to another length with another party: the sizes around it move.
+  if (variant.compressed && variant.ram == RamContent::Compressible) {
+    EXPECT_NE(saved.size(), original.size());
+  }
   if (!variant.compressed) {  // edited in place: the same file, only the fields' bytes changed
     EXPECT_EQ(Inode(file), inode);
     EXPECT_EQ(Difference(saved, WithParty({original, before.ramOffset}, Edited)), "");
@@ -205,6 +209,12 @@ const Refusal Damages[] = {
        file.resize(file.size() / 2);
        return file;
      }, "sections run past the end of the file"},
+    {"FCSX stored as is, a header size that ends before the CPU section", "game.fc0", Fceux,
+     [](const Bytes& ram) {
+       Bytes file = FcsxState(Sections(ram, {CpuLayout::WithDataBank, false, Screen::None}, 9), std::nullopt);
+       Put32(file, 4, 5 + Read32(file, 16 + 1));  // the PPU section's type, size and body
+       return file;
+     }, "hold no console RAM"},
     {"FCSX section larger than the payload", "game.fc0", Fceux,
      [](const Bytes& ram) {
        Bytes file = FcsxState(FcsxSections(ram), std::nullopt);
@@ -248,6 +258,12 @@ const Refusal Damages[] = {
        Put32(state, Find(state, "MEM ") + 4, static_cast<std::uint32_t>(state.size()));
        return Rzip(state);
      }},
+    {"RASTATE version 2", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes state = Rastate(Nestopia(ram, false));
+       state[7] = 2;
+       return state;
+     }, "of a version the editor does not know"},
     {"no MEM block", "game.state", "a RetroArch savestate",
      [](const Bytes& ram) {
        Bytes state = Rastate(Nestopia(ram, false));
@@ -286,6 +302,12 @@ const Refusal Damages[] = {
        Put32(core, Find(core, {"\x04\x08\0\0\x04\x08\0\0\x00\x08\0\0", 12}) - 4, 12 + 0x7FF);
        return Rastate(core);
      }},
+    {"Mesen core whose memory block holds a RAM of 0x400 bytes", "game.state", "a RetroArch savestate",
+     [](const Bytes& ram) {
+       Bytes core = MesenCore(ram);
+       Put32(core, Find(core, {"\x04\x08\0\0\x04\x08\0\0\x00\x08\0\0", 12}) + 8, 0x400);
+       return Rastate(core);
+     }, "memory holds no console RAM"},
     {"QuickNES core whose block size runs past MEM", "game.state", "a RetroArch savestate",
      [](const Bytes& ram) {
        Bytes core = QuickNesCore(ram);
@@ -357,10 +379,10 @@ const Refusal Damages[] = {
      [](const Bytes& ram) { return Nestopia(ShortRam(ram), true); }},
     {"RAM packed by an unknown method", "game.nst", "a Nestopia savestate",
      [](const Bytes& ram) {
-       Bytes file = Nestopia(ram, false);
+       Bytes file = Nestopia(ram, true);  // a zlib stream that inflates, behind method 2
        file[Find(file, {"RAM\0", 4}) + 8] = 2;
        return file;
-     }},
+     }, "stored in a way the editor does not know"},
     // Mednafen
     {"gzip CRC-32 wrong", "game.mc0", "a Mednafen savestate",
      [](const Bytes& ram) {
@@ -463,6 +485,27 @@ const Refusal Damages[] = {
        file.resize(Find(file, {"\x04\x08\0\0\x04\x08\0\0\x00\x08\0\0", 12}) + 0x100);
        return file;
      }, "blocks run past the end"},
+    // puNES
+    {"puNES data size past the end", "game.p00", "a puNES savestate",
+     [](const Bytes& ram) {
+       Bytes file = Punes(ram, 102);
+       Put32(file, 8, static_cast<std::uint32_t>(file.size()));
+       return file;
+     }, "data size runs past the end"},
+    {"puNES data size one short of the screenshot", "game.p00", "a puNES savestate",
+     [](const Bytes& ram) {
+       Bytes file = Punes(ram, 102);
+       Put32(file, 8, Read32(file, 8) - 1);
+       return file;
+     }, "does not lead to its screenshot"},
+    {"puNES without a RAM record", "game.p00", "a puNES savestate",
+     [](const Bytes& ram) {
+       Bytes file = Punes(ram, 102);
+       file[Find(file, {"\x01\0\0\0\0\x08\0\0\0\0\0\0", 12})] = 2;
+       return file;
+     }, "hold no console RAM"},
+    {"puNES RAM record of 0x7FF bytes", "game.p00", "a puNES savestate",
+     [](const Bytes& ram) { return Punes(ShortRam(ram), 102); }, "hold no console RAM"},
     // Mesen 2
     {"records with a wrong checksum", "game_1.mss", "a Mesen 2 savestate",
      [](const Bytes& ram) {
@@ -484,6 +527,12 @@ const Refusal Damages[] = {
        Put32(file, packed - 4, Read32(file, packed - 4) + 1);
        return file;
      }},
+    {"format version 5", "game_1.mss", "a Mesen 2 savestate",
+     [](const Bytes& ram) {
+       Bytes file = Mesen2(ram, true);
+       Put32(file, 7, 5);
+       return file;
+     }, "of a format version the editor does not know"},
     {"no RAM record", "game_1.mss", "a Mesen 2 savestate",
      [](const Bytes& ram) {
        Bytes file = Mesen2(ram, false);
@@ -528,6 +577,38 @@ std::vector<Refusal> KindsRefused() {
 }
 
 INSTANTIATE_TEST_SUITE_P(NotEditable, Refused, ::testing::ValuesIn(KindsRefused()),
+                         [](const auto& info) { return TestName(info.param.name); });
+
+// A file that loads, but whose save would write what the emulator refuses: a RetroArch core
+// whose state would change its size (a packed RAM that packs to another length). The save
+// is refused, saying why, and leaves the file and the values in the panels as they were.
+// clang-format off
+const Refusal SaveRefusals[] = {
+    {"RetroArch uncompressed, RASTATE, Nestopia core whose packed RAM changes length", "game.state",
+     "a RetroArch savestate", [](const Bytes& ram) { return Rastate(Nestopia(ram, true)); },
+     "core state would change its size"},
+    {"RetroArch RZIP, RASTATE, Nestopia core whose packed RAM changes length", "game.state",
+     "a RetroArch savestate", [](const Bytes& ram) { return Rzip(Rastate(Nestopia(ram, true))); },
+     "core state would change its size"},
+};
+// clang-format on
+
+class RefusedOnSave : public CaseFile<Refusal> {};
+
+TEST_P(RefusedOnSave, AfterALoadThatShowsTheParty) {
+  const Refusal& refusal = GetParam();
+  const Bytes original = refusal.write(RamWithParty(Party, 9, RamContent::Compressible));
+  WriteFile(file, original);
+  Process::LoadSavestate(file, panels);
+  ExpectShown(panels, Party);
+  Enter(panels, Edited);
+  EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, refusal.says));
+  EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, refusal.why));
+  ExpectShown(panels, Edited);
+  EXPECT_EQ(Difference(ReadFile(file), original), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CoreSizeChanges, RefusedOnSave, ::testing::ValuesIn(SaveRefusals),
                          [](const auto& info) { return TestName(info.param.name); });
 
 }  // namespace

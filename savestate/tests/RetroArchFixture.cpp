@@ -22,21 +22,23 @@ bool StartsWith(ByteView bytes, std::string_view magic) {
   return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
 }
 
-Bytes Unrzip(const Bytes& file) {
+// The data the chunks inflate to; `trailing` gets the bytes after the last chunk.
+Bytes Unrzip(const Bytes& file, Bytes& trailing) {
   Cursor at(file);
   at.Expect(RzipMagic, "the RZIP magic");
   const std::uint32_t chunkSize = at.U32("the chunk size");
   const std::uint64_t total = at.U64("the total size");
   Check(chunkSize > 0, "the chunk size is 0");
   Bytes data;
-  while (at.Left() > 0) {
+  while (data.size() < total) {
     const std::uint32_t size = at.U32("a chunk's size");
     const Bytes chunk = Inflate(at.Take(size, "a chunk"));
-    Check(chunk.size() <= chunkSize, "a chunk inflates to more than the chunk size");
-    Check(at.Left() == 0 || chunk.size() == chunkSize, "a chunk before the last inflates to less than the chunk size");
+    Check(chunk.size() == std::min<std::uint64_t>(chunkSize, total - data.size()),
+          "a chunk inflates to " + std::to_string(chunk.size()) + " bytes, not a chunk or the rest of the total");
     Append(data, chunk);
   }
-  Check(data.size() == total, "the chunks inflate to " + std::to_string(data.size()) + " bytes, not the total size");
+  const ByteView rest = at.Take(at.Left(), "the bytes after the last chunk");
+  trailing.assign(rest.begin(), rest.end());
   return data;
 }
 
@@ -103,7 +105,8 @@ Bytes Rzip(ByteView data, std::uint32_t chunkSize, int level) {
 Bytes Rastate(ByteView core) {
   Bytes state;
   Append(state, RastateMagic);
-  AppendBlock(state, "RPLY", RandomBytes(13, 21));  // a block of a later RetroArch
+  AppendBlock(state, "RPLY", RandomBytes(13, 21));  // blocks of a later RetroArch
+  AppendBlock(state, "ACHV", RandomBytes(24, 22));
   AppendBlock(state, "MEM ", core);
   AppendBlock(state, "END ", {});
   return state;
@@ -114,10 +117,12 @@ Bytes FceummCore(const Bytes& ram) {
 }
 
 Decoded ReadRetroArch(const Bytes& file) {
-  Decoded decoded{StartsWith(file, RzipMagic) ? Unrzip(file) : file, 0};
+  Bytes trailing;
+  Decoded decoded{StartsWith(file, RzipMagic) ? Unrzip(file, trailing) : file, 0};
   const CorePlace core =
       StartsWith(decoded.bytes, RastateMagic) ? MemBlock(decoded.bytes) : CorePlace{0, decoded.bytes.size()};
   decoded.ramOffset = core.offset + RamInCore(ByteView(decoded.bytes).subspan(core.offset, core.size));
+  Append(decoded.bytes, trailing);
   return decoded;
 }
 

@@ -88,9 +88,11 @@ void ResetWriteFaults() {
   callLog = nullptr;
 }
 
-// open and open64 with the mode they were given, when the flags ask for one.
-int FaultyOpen(const char* library, const char* path, int flags, mode_t mode) {
-  if (bare && (flags & O_TMPFILE) == O_TMPFILE) {
+// open and open64, passing on the mode they were given when the flags ask for one.
+int FaultyOpen(const char* library, const char* path, int flags, va_list arguments) {
+  const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+  const mode_t mode = (flags & O_CREAT) || unnamed ? va_arg(arguments, mode_t) : 0;
+  if (bare && unnamed) {
     errno = EOPNOTSUPP;
     return -1;
   }
@@ -160,17 +162,17 @@ extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char
 extern "C" int open(const char* path, int flags, ...) {
   va_list arguments;
   va_start(arguments, flags);
-  const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
+  const int descriptor = savestate::tests::FaultyOpen("open", path, flags, arguments);
   va_end(arguments);
-  return savestate::tests::FaultyOpen("open", path, flags, mode);
+  return descriptor;
 }
 
 extern "C" int open64(const char* path, int flags, ...) {
   va_list arguments;
   va_start(arguments, flags);
-  const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
+  const int descriptor = savestate::tests::FaultyOpen("open64", path, flags, arguments);
   va_end(arguments);
-  return savestate::tests::FaultyOpen("open64", path, flags, mode);
+  return descriptor;
 }
 
 extern "C" ssize_t flistxattr(int descriptor, char* list, size_t size) {

@@ -8,10 +8,27 @@ wait_seconds=${wait_seconds:-20}
 set -o errtrace
 trap 'echo "failed (exit status $?): $BASH_COMMAND (${BASH_SOURCE[0]:-$0}:$LINENO)" >&2' ERR
 xvfb_pid=
+bus_pid=
 wm_pid=
 panel_pid=
 editor_pid=
 editor_window=
+
+# poll_until SECONDS [--while PID] COMMAND...: runs COMMAND every tenth of a second until it
+# succeeds. Fails once SECONDS have passed, or at once when the process PID has gone; the
+# caller says what did not come.
+poll_until() {
+  local deadline=$((SECONDS + $1)) alive=
+  shift
+  if [[ $1 == --while ]]; then
+    alive=$2
+    shift 2
+  fi
+  until "$@"; do
+    if ((SECONDS > deadline)) || { [[ -n $alive ]] && ! kill -0 "$alive" 2>/dev/null; }; then return 1; fi
+    sleep 0.1
+  done
+}
 
 # Starts Xvfb on a display no other server uses and exports DISPLAY. -noreset: by default an
 # X server resets when its last client goes, and a client that connects meanwhile (a program
@@ -21,17 +38,50 @@ start_x_server() {
   display_file=$(mktemp)
   Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 800x600x24 3>"$display_file" 2>/dev/null &
   xvfb_pid=$!
+  if ! poll_until "$wait_seconds" --while "$xvfb_pid" test -s "$display_file"; then
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
+  DISPLAY=":$(head -n 1 "$display_file")"
+  export DISPLAY
+  rm -f "$display_file"
+}
+
+# Starts a D-Bus session bus of this session's own and exports its address. Without one, a
+# program on the display may start a bus itself (dbus-launch, when dbus-x11 is installed)
+# that outlives the session. The bus starts no services: it is the one process to end with
+# the session.
+start_session_bus() {
+  local config address_file
+  config=$(mktemp)
+  address_file=$(mktemp)
+  cat >"$config" <<'EOF_CONFIG'
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF_CONFIG
+  dbus-daemon --config-file="$config" --nofork --nopidfile --print-address=3 3>"$address_file" >/dev/null 2>&1 &
+  bus_pid=$!
   local deadline=$((SECONDS + wait_seconds))
-  until [[ -s $display_file ]]; do
-    if ! kill -0 "$xvfb_pid" 2>/dev/null || ((SECONDS > deadline)); then
-      echo "Xvfb did not start" >&2
+  until [[ -s $address_file ]]; do
+    if ! kill -0 "$bus_pid" 2>/dev/null || ((SECONDS > deadline)); then
+      echo "the session bus did not start" >&2
+      rm -f "$config" "$address_file"
       return 1
     fi
     sleep 0.05
   done
-  DISPLAY=":$(head -n 1 "$display_file")"
-  export DISPLAY
-  rm -f "$display_file"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$address_file")
+  export DBUS_SESSION_BUS_ADDRESS
+  rm -f "$config" "$address_file"
 }
 
 # Makes a private folder, $work, for a test's files; it goes with the X session at exit.
@@ -40,11 +90,13 @@ make_work_folder() {
   trap 'stop_x_session; rm -rf "$work"' EXIT
 }
 
-# Ends the editor, the panel, the window manager and the X server if they still run.
+# Ends the editor, the panel, the window manager, the session bus and the X server if they
+# still run.
 stop_x_session() {
   if [[ -n $editor_pid ]]; then kill "$editor_pid" 2>/dev/null || true; fi
   if [[ -n $panel_pid ]]; then kill "$panel_pid" 2>/dev/null || true; fi
   if [[ -n $wm_pid ]]; then kill "$wm_pid" 2>/dev/null || true; fi
+  if [[ -n $bus_pid ]]; then kill "$bus_pid" 2>/dev/null || true; fi
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
 }
@@ -73,14 +125,12 @@ wait_for_window() {
   head -n 1 <<<"$window"
 }
 
+# Whether a visible window has the title $1, and whether none has.
+window_shown() { [[ -n $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) ]]; }
+window_gone() { ! window_shown "$1"; }
+
 # Waits until no visible window has the title $1; fails after $2 seconds.
-wait_until_gone() {
-  local deadline=$((SECONDS + $2))
-  while xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
-    ((SECONDS <= deadline)) || return 1
-    sleep 0.1
-  done
-}
+wait_until_gone() { poll_until "$2" window_gone "$1"; }
 
 # Starts the editor $1 (any further arguments go before it, e.g. env settings) and waits
 # for its window.
@@ -134,15 +184,10 @@ save_second_hp() {
 # Waits until file $1 holds the bytes of file $2; says which bytes differ and fails after
 # $wait_seconds.
 wait_until_same() {
-  local deadline=$((SECONDS + wait_seconds))
-  until cmp -s "$1" "$2"; do
-    if ((SECONDS > deadline)); then
-      echo "$1 is not as expected:" >&2
-      cmp -l "$1" "$2" | head >&2 || true
-      return 1
-    fi
-    sleep 0.1
-  done
+  poll_until "$wait_seconds" cmp -s "$1" "$2" && return 0
+  echo "$1 is not as expected:" >&2
+  cmp -l "$1" "$2" | head >&2 || true
+  return 1
 }
 
 # The height of the menu bar: the window less its client area of 177 pixels.
@@ -157,15 +202,13 @@ menu_bar_height() {
 start_window_manager() {
   openbox --sm-disable >/dev/null 2>&1 &
   wm_pid=$!
-  local deadline=$((SECONDS + wait_seconds))
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    if ! kill -0 "$wm_pid" 2>/dev/null || ((SECONDS > deadline)); then
-      echo "the window manager did not start" >&2
-      return 1
-    fi
-    sleep 0.05
-  done
+  if ! poll_until "$wait_seconds" --while "$wm_pid" window_manager_running; then
+    echo "the window manager did not start" >&2
+    return 1
+  fi
 }
+
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # Starts a panel across the top of the screen, $1 pixels high, that the window manager
 # keeps free of other windows (a strut, as desktop panels set), and waits until the usable
@@ -179,15 +222,14 @@ start_top_panel() {
   xprop -id "$panel" -f _NET_WM_STRUT 32c -set _NET_WM_STRUT "0, 0, $height, 0"
   xprop -id "$panel" -f _NET_WM_STRUT_PARTIAL 32c \
     -set _NET_WM_STRUT_PARTIAL "0, 0, $height, 0, 0, 0, 0, 0, 0, $((width - 1)), 0, 0"
-  local deadline=$((SECONDS + wait_seconds))
-  until [[ $(usable_area) == "0 $height $width "* ]]; do
-    if ((SECONDS > deadline)); then
-      echo "timed out after $wait_seconds s: the usable area $(usable_area) still holds the panel" >&2
-      return 1
-    fi
-    sleep 0.05
-  done
+  if ! poll_until "$wait_seconds" usable_area_below "$height" "$width"; then
+    echo "timed out after $wait_seconds s: the usable area $(usable_area) still holds the panel" >&2
+    return 1
+  fi
 }
+
+# Whether the usable area is the screen, $2 pixels wide, below a panel $1 pixels high.
+usable_area_below() { [[ $(usable_area) == "0 $1 $2 "* ]]; }
 
 # Prints the area the window manager leaves for windows as "X Y WIDTH HEIGHT".
 usable_area() {

@@ -18,12 +18,8 @@ load_through_dialog "$work/game.fc0"
 
 save_second_hp 300
 
-deadline=$((SECONDS + wait_seconds))
-until "$state_tool" edited "$work/game.fc0"; do
-  if ((SECONDS > deadline)); then
-    echo "the saved savestate does not hold the edit alone" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
+if ! poll_until "$wait_seconds" "$state_tool" edited "$work/game.fc0"; then
+  echo "the saved savestate does not hold the edit alone" >&2
+  exit 1
+fi
 echo "1 passed, 0 failed"

@@ -28,12 +28,12 @@ xdotool type --delay 10 "300"
 xdotool key --clearmodifiers ctrl+s
 
 # The failure box, titled "Orvo 3 Editor", while the editor lives.
-deadline=$((SECONDS + wait_seconds))
-until box=$(xdotool search --onlyvisible --name "^Orvo 3 Editor\$" | head -n 1) && [[ -n $box ]]; do
+if ! poll_until "$wait_seconds" --while "$editor_pid" window_shown "Orvo 3 Editor"; then
   kill -0 "$editor_pid" 2>/dev/null || { echo "the editor died in the save" >&2; exit 1; }
-  ((SECONDS <= deadline)) || { echo "timed out after $wait_seconds s: no failure box showed" >&2; exit 1; }
-  sleep 0.1
-done
+  echo "timed out after $wait_seconds s: no failure box showed" >&2
+  exit 1
+fi
+box=$(xdotool search --onlyvisible --name "^Orvo 3 Editor\$" | head -n 1)
 bounded "focusing the failure box" xdotool windowfocus --sync "$box"
 xdotool key Return
 wait_until_gone "Orvo 3 Editor" "$wait_seconds" || { echo "the failure box did not close" >&2; exit 1; }

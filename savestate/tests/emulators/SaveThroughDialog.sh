@@ -20,6 +20,7 @@ bash "$here/drive-emulator.sh" retroarch rzip "$rom" "$run/save" save "$run/game
 "$check" rom "$run/game.state"
 
 start_x_server
+start_session_bus
 mkdir -p "$run/home"
 start_editor "$editor" HOME="$run/home" XDG_DATA_HOME="$run/data" XDG_CONFIG_HOME="$run/config" \
   XDG_CACHE_HOME="$run/cache" XDG_RUNTIME_DIR="$run/runtime"

@@ -7,7 +7,7 @@
 # EMULATOR is fceux, retroarch, nestopia or mednafen; the VARIANT each knows is in its driver
 # (drivers/EMULATOR.sh). RUN_FOLDER, which must not exist yet, becomes the emulator's home,
 # config and state folder: nothing is written outside it. Each emulator runs under timeout,
-# and nothing started here outlives the script. ORVO_STATE_CHECK names the EmulatorStateCheck
+# with a session bus of the run's own, and nothing started here outlives the script. ORVO_STATE_CHECK names the EmulatorStateCheck
 # program, by which a driver knows that the game has run in a state it saved.
 set -euo pipefail
 if (($# < 6)); then
@@ -30,6 +30,7 @@ check_variant "$variant"
 
 prepare_run_folder "$run" "$rom"
 start_x_server
+start_session_bus
 case $action in
   save) save_state "$variant" "$6" ;;
   reload) (($# == 7)) || { echo "reload needs IN and OUT" >&2; exit 2; }
