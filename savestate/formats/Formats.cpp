@@ -32,6 +32,12 @@ const Format* ClaimingFormat(ByteSpan first) {
   return FirstClaiming(PaddedFirstBytes(first));
 }
 
+std::string WhatItIs(const Format& claimant, const Unreadable& why) {
+  const std::string_view description = why.description().empty() ? claimant.description : why.description();
+  const std::string_view reason = why.what();
+  return "it is " + std::string(description) + (reason.starts_with(',') ? "" : " ") + std::string(reason);
+}
+
 std::array<std::uint8_t, ClaimSize> PaddedFirstBytes(ByteSpan file) {
   std::array<std::uint8_t, ClaimSize> first{};
   std::copy_n(file.begin(), std::min(file.size(), ClaimSize), first.begin());
