@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -256,9 +257,16 @@ void RawLoadDecoded(const BenchFile& file, Table& table) {
 }
 
 void RawSaveDecoded(const BenchFile& file, const Table& table) {
-  // The file and each layer's decoded bytes, from the outside in; then each encoded again
-  // around the new bytes of the layer inside it.
-  std::vector<Bytes> layers{ReadWhole(file.path.c_str())};
+  const int locked = OpenReadWrite(file.path.c_str());
+  Check(::flock(locked, LOCK_EX) == 0, "flock");
+  struct statx status;
+  Statx(locked, "", AT_EMPTY_PATH, STATX_SIZE | STATX_MODE | STATX_UID | STATX_GID, status);
+  Bytes old(status.stx_size);
+  Check(::pread(locked, old.data(), old.size(), 0) == static_cast<ssize_t>(old.size()), "pread");
+  // Each layer's decoded bytes, from the file inwards; then each encoded again around the
+  // new bytes of the layer inside it.
+  std::vector<Bytes> layers;
+  layers.push_back(std::move(old));
   std::vector<const RawCodec*> codecs;
   for (const RawCodec* codec = file.codec; codec; codec = codec->inner) {
     codecs.push_back(codec);
@@ -272,11 +280,20 @@ void RawSaveDecoded(const BenchFile& file, const Table& table) {
   std::string temporary = file.path + ".XXXXXX";
   const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
   Check(descriptor >= 0, "mkostemp");
+  Check(::fchmod(descriptor, status.stx_mode & 07777) == 0, "fchmod");
+  Check(::flistxattr(locked, nullptr, 0) == 0, "flistxattr");
+  Check(::posix_fallocate(descriptor, 0, static_cast<off_t>(replacement.size())) == 0, "posix_fallocate");
   Check(::pwrite(descriptor, replacement.data(), replacement.size(), 0) == static_cast<ssize_t>(replacement.size()),
         "pwrite");
   Check(::fsync(descriptor) == 0, "fsync");
   Check(::close(descriptor) == 0, "close");
   Check(::rename(temporary.c_str(), file.path.c_str()) == 0, "rename");
+  const std::string folder = file.path.substr(0, file.path.rfind('/'));
+  const int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Check(folderDescriptor >= 0, "open the folder");
+  Check(::fsync(folderDescriptor) == 0, "fsync the folder");
+  Check(::close(folderDescriptor) == 0, "close the folder");
+  Check(::close(locked) == 0, "close");
 
   Table reloaded;
   RawLoadDecoded(file, reloaded);

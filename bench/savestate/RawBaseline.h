@@ -37,9 +37,12 @@ Bytes DecodeAll(const RawCodec& codec, const Bytes& file);
 // whole file, close, the decode, and the table copied from `tableOffset` of the data.
 void RawLoadDecoded(const BenchFile& file, Table& table);
 
-// Its save at the least: the reads and the decode of RawLoadDecoded, the table put into
-// the data, the encode of each layer, a temporary file beside it written with one pwrite, fsync, close
-// and rename over the file; then the reload of RawLoadDecoded.
+// Its save at the least, as a correct replacement of the file makes it: an open and a lock of
+// the file, a statx of its size, owner and mode, one pread of the whole file; the decode of
+// each layer, the table put into the data, the encode of each layer; a temporary file beside
+// it given the mode (the owner is the user's already) and the extended attributes (flistxattr finds none), its space
+// reserved, written with one pwrite, flushed and closed; the rename over the file, the
+// folder flushed, the lock's close; then the reload of RawLoadDecoded.
 void RawSaveDecoded(const BenchFile& file, const Table& table);
 
 }  // namespace bench

@@ -23,10 +23,10 @@ public:
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
 
-  // Appends to `to` the `size` bytes that `stream` inflates to. Throws Unreadable unless
-  // the stream is whole, gives exactly `size` bytes and matches its checksum (a raw stream
-  // has none); it is never inflated past `size`. The caller bounds `size`.
-  void Append(ByteSpan stream, std::size_t size, Bytes& to);
+  // Fills `out` with what `stream` inflates to. Throws Unreadable unless the stream is
+  // whole, gives exactly as many bytes and matches its checksum (a raw stream has none); it
+  // is never inflated past `out`.
+  void Into(ByteSpan stream, std::span<std::uint8_t> out);
 
 private:
   struct State;
@@ -52,7 +52,8 @@ private:
   std::unique_ptr<State> state_;
 };
 
-// The `size` bytes that the stream `stream` inflates to, checked as Inflater checks them.
+// The `size` bytes that the stream `stream` inflates to, checked as Inflater checks them;
+// a size beyond what the stream can hold is refused before it is allocated.
 Bytes Inflate(ByteSpan stream, std::size_t size, Framing framing = Framing::Zlib);
 
 // `bytes` as one zlib stream at zlib's default level.
