@@ -24,6 +24,8 @@ constexpr KnownFolder KnownFolders[] = {
     {"Mednafen", ".mednafen/mcs", "Mednafen savestates", false},
     {"Mesen", ".config/mesen/SaveStates", "Mesen savestates", false},
     {"Mesen 2", ".config/Mesen2/SaveStates", "Mesen 2 savestates", false},
+    // The resume files, which its start screen loads by default.
+    {"Mesen 2 (resume)", ".config/Mesen2/RecentGames", "Mesen 2 savestates", false},
     {"puNES", ".local/share/puNES/save", "puNES savestates", false},
     // EmuDeck links its folder to the Flatpak RetroArch's; RetroDECK's RetroArch saves here.
     {"EmuDeck (RetroArch)", "Emulation/saves/retroarch/states", RetroArchFilter, true},

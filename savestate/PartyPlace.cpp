@@ -11,10 +11,7 @@ namespace savestate {
 namespace {
 
 Failure Refusal(std::string_view action, const std::string& fileName, const Format& format, const Unreadable& why) {
-  const std::string_view description = why.description().empty() ? format.description : why.description();
-  const std::string_view reason = why.what();
-  const std::string_view space = reason.starts_with(',') ? "" : " ";
-  return FileFailure(action, fileName, "it is " + std::string(description) + std::string(space) + std::string(reason));
+  return FileFailure(action, fileName, WhatItIs(format, why));
 }
 
 Bytes ReadWhole(SavestateFile& file, const Format& format) {

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <system_error>
 
 #include "FormatFixture.h"
 #include "RawBaseline.h"
+#include "savestate/formats/Format.h"
 
 namespace bench {
 namespace {
@@ -44,6 +46,30 @@ void WriteSavestate(const std::string& path, off_t size) {
   Check(::close(descriptor) == 0, "close " + path);
 }
 
+// RZIP in one-byte chunks around `data`, and then around random bytes after it for as long
+// as the file stays within the largest size a savestate may have.
+Bytes RzipOfOneByteChunks(const Bytes& data) {
+  std::array<tests::Bytes, 256> streams;
+  for (std::size_t byte = 0; byte < streams.size(); ++byte) {
+    const std::uint8_t value = static_cast<std::uint8_t>(byte);
+    streams[byte] = tests::ZlibStream(std::span(&value, 1), 6);
+  }
+  const tests::Bytes filler = tests::RandomBytes(savestate::MaxFileSize / 8, 2);
+  Bytes file;
+  tests::Append(file, std::string_view{"#RZIPv\x01#", 8});
+  tests::Append32(file, 1);
+  tests::Append64(file, 0);  // the total, set below
+  std::size_t total = 0;
+  for (;; ++total) {
+    const std::uint8_t byte = total < data.size() ? data[total] : filler.at(total - data.size());
+    if (file.size() + 4 + streams[byte].size() > savestate::MaxFileSize) break;
+    tests::Append32(file, static_cast<std::uint32_t>(streams[byte].size()));
+    tests::Append(file, streams[byte]);
+  }
+  tests::Put32(file, 12, static_cast<std::uint32_t>(total));
+  return file;
+}
+
 }  // namespace
 
 const Table& PartyBytes() {
@@ -63,11 +89,15 @@ BenchFiles::BenchFiles()
                 RawRzip);
   AddCompressed("Mednafen", "game.mc0", tests::Mednafen(ram, true), RawGzip);
   AddCompressed("Mesen 2", "game_1.mss", tests::Mesen2(ram, true), RawMesen2);
+  AddCompressed("Mesen 2 resume", "game.rgd", tests::Mesen2Resume(tests::Mesen2(ram, true)), RawMesen2Resume);
+  const Bytes worst = RzipOfOneByteChunks(tests::Rastate(tests::Nestopia(ram, false)));
+  worst_ = {"RetroArch in 1-byte chunks, " + std::to_string(worst.size() / 1000000) + " MB", folder_.File("worst.state")};
+  tests::WriteFile(worst_.path, worst);
 }
 
 void BenchFiles::AddCompressed(const std::string& name, const std::string& fileName, const Bytes& bytes,
                                const RawCodec& codec) {
-  const Bytes data = codec.decode(bytes);
+  const Bytes data = DecodeAll(codec, bytes);
   const auto table = std::search(data.begin(), data.end(), PartyBytes().begin(), PartyBytes().end());
   Check(table != data.end(), "find the party in " + fileName);
   BenchFile file{name + ", " + std::to_string(data.size() / 1000) + " KB inflated", folder_.File(fileName), &codec,

@@ -33,8 +33,12 @@ public:
 
   const BenchFile& Small() const { return small_; }
   const BenchFile& Sparse() const { return sparse_; }
-  // One of each compressed format: FCEUX, RetroArch (Nestopia and QuickNES cores), Mednafen, Mesen 2.
+  // One of each compressed format: FCEUX, RetroArch (Nestopia and QuickNES cores), Mednafen, Mesen 2 and
+  // its resume file.
   const std::vector<BenchFile>& Compressed() const { return compressed_; }
+  // The slowest savestate to load and save within the bounds: RetroArch's RZIP in one-byte
+  // chunks, as many as the largest file holds (no raw baseline: timed against one second).
+  const BenchFile& Worst() const { return worst_; }
 
 private:
   void AddCompressed(const std::string& name, const std::string& fileName, const Bytes& bytes, const RawCodec& codec);
@@ -43,6 +47,7 @@ private:
   BenchFile small_;
   BenchFile sparse_;
   std::vector<BenchFile> compressed_;
+  BenchFile worst_;
 };
 
 }  // namespace bench

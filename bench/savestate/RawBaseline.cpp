@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -67,11 +68,11 @@ Bytes Inflated(const std::uint8_t* stream, std::size_t streamSize, std::size_t s
   return bytes;
 }
 
-// `bytes` deflated at zlib's default level and appended to `to`.
-void AppendDeflated(Bytes& to, const std::uint8_t* bytes, std::size_t size, int windowBits) {
+// `bytes` deflated, at zlib's default level unless told, and appended to `to`.
+void AppendDeflated(Bytes& to, const std::uint8_t* bytes, std::size_t size, int windowBits,
+                    int level = Z_DEFAULT_COMPRESSION) {
   z_stream z{};
-  Check(::deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) == Z_OK,
-        "deflateInit2");
+  Check(::deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) == Z_OK, "deflateInit2");
   const std::size_t at = to.size();
   to.resize(at + ::deflateBound(&z, size));
   z.next_in = const_cast<Bytef*>(bytes);
@@ -85,6 +86,7 @@ void AppendDeflated(Bytes& to, const std::uint8_t* bytes, std::size_t size, int 
 
 constexpr int Zlib = 15;
 constexpr int Gzip = 31;
+constexpr int RawDeflate = -15;
 
 Bytes DecodeFceux(const Bytes& file) { return Inflated(file.data() + 16, Field32(file, 12), Field32(file, 4), Zlib); }
 
@@ -151,6 +153,52 @@ Bytes EncodeMesen2(const Bytes& file, const Bytes& records) {
   return bytes;
 }
 
+std::uint16_t Field16(const Bytes& file, std::size_t at) {
+  return static_cast<std::uint16_t>(file[at] | file[at + 1] << 8);
+}
+
+// Mesen 2's resume file: the screenshot's entry, then the savestate's, each a 30-byte local
+// header, its name and the deflated data; the central directory, whose offset the end
+// record's last fields give.
+std::size_t ZipDataAt(const Bytes& file, std::size_t entryAt) {
+  return entryAt + 30 + Field16(file, entryAt + 26) + Field16(file, entryAt + 28);
+}
+std::size_t StateEntryAt(const Bytes& file) { return ZipDataAt(file, 0) + Field32(file, 18); }
+
+Bytes DecodeZipEntry(const Bytes& file) {
+  const std::size_t at = StateEntryAt(file);
+  return Inflated(file.data() + ZipDataAt(file, at), Field32(file, at + 18), Field32(file, at + 22), RawDeflate);
+}
+
+// The entry deflated at level 9 as libzip and Mesen 2 do, its CRC-32 and sizes set in both
+// headers, the entries after it and the directory moved.
+Bytes EncodeZipEntry(const Bytes& file, const Bytes& state) {
+  const std::size_t at = StateEntryAt(file);
+  const std::size_t dataAt = ZipDataAt(file, at);
+  const std::size_t oldEnd = dataAt + Field32(file, at + 18);
+  const std::size_t directoryAt = Field32(file, file.size() - 6);
+  Bytes bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(dataAt));
+  AppendDeflated(bytes, state.data(), state.size(), RawDeflate, 9);
+  const auto crc = static_cast<std::uint32_t>(::crc32(0, state.data(), static_cast<uInt>(state.size())));
+  const auto packed = static_cast<std::uint32_t>(bytes.size() - dataAt);
+  PutField32(bytes, at + 14, crc);
+  PutField32(bytes, at + 18, packed);
+  PutField32(bytes, at + 22, static_cast<std::uint32_t>(state.size()));
+  const std::size_t shift = bytes.size() - oldEnd;  // modulo 2^64 when it shrank, as the offsets are
+  bytes.insert(bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(oldEnd), file.end());
+  for (std::size_t record = directoryAt + shift; record < file.size() - 22 + shift;
+       record += 46 + Field16(bytes, record + 28) + Field16(bytes, record + 30) + Field16(bytes, record + 32)) {
+    const std::uint32_t localAt = Field32(bytes, record + 42);
+    if (localAt > at) PutField32(bytes, record + 42, static_cast<std::uint32_t>(localAt + shift));
+    if (localAt != at) continue;
+    PutField32(bytes, record + 16, crc);
+    PutField32(bytes, record + 20, packed);
+    PutField32(bytes, record + 24, static_cast<std::uint32_t>(state.size()));
+  }
+  PutField32(bytes, bytes.size() - 6, static_cast<std::uint32_t>(directoryAt + shift));
+  return bytes;
+}
+
 void WriteFromTable(int descriptor, const Table& table, int position, std::size_t width) {
   const std::size_t index = static_cast<std::size_t>(position - TableFirstPosition);
   Check(::pwrite(descriptor, table.data() + index, width, Offset(position)) == static_cast<ssize_t>(width), "pwrite");
@@ -196,26 +244,56 @@ const RawCodec RawFceux{DecodeFceux, EncodeFceux};
 const RawCodec RawRzip{DecodeRzip, EncodeRzip};
 const RawCodec RawGzip{DecodeGzip, EncodeGzip};
 const RawCodec RawMesen2{DecodeMesen2, EncodeMesen2};
+const RawCodec RawMesen2Resume{DecodeZipEntry, EncodeZipEntry, &RawMesen2};
+
+Bytes DecodeAll(const RawCodec& codec, const Bytes& file) {
+  const Bytes data = codec.decode(file);
+  return codec.inner ? DecodeAll(*codec.inner, data) : data;
+}
 
 void RawLoadDecoded(const BenchFile& file, Table& table) {
-  const Bytes data = file.codec->decode(ReadWhole(file.path.c_str()));
+  const Bytes data = DecodeAll(*file.codec, ReadWhole(file.path.c_str()));
   std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(file.tableOffset), table.size(), table.begin());
 }
 
 void RawSaveDecoded(const BenchFile& file, const Table& table) {
-  const Bytes old = ReadWhole(file.path.c_str());
-  Bytes data = file.codec->decode(old);
-  std::copy(table.begin(), table.end(), data.begin() + static_cast<std::ptrdiff_t>(file.tableOffset));
-  const Bytes replacement = file.codec->encode(old, data);
+  const int locked = OpenReadWrite(file.path.c_str());
+  Check(::flock(locked, LOCK_EX) == 0, "flock");
+  struct statx status;
+  Statx(locked, "", AT_EMPTY_PATH, STATX_SIZE | STATX_MODE | STATX_UID | STATX_GID, status);
+  Bytes old(status.stx_size);
+  Check(::pread(locked, old.data(), old.size(), 0) == static_cast<ssize_t>(old.size()), "pread");
+  // Each layer's decoded bytes, from the file inwards; then each encoded again around the
+  // new bytes of the layer inside it.
+  std::vector<Bytes> layers;
+  layers.push_back(std::move(old));
+  std::vector<const RawCodec*> codecs;
+  for (const RawCodec* codec = file.codec; codec; codec = codec->inner) {
+    codecs.push_back(codec);
+    layers.push_back(codec->decode(layers.back()));
+  }
+  std::copy(table.begin(), table.end(), layers.back().begin() + static_cast<std::ptrdiff_t>(file.tableOffset));
+  for (std::size_t layer = codecs.size(); layer > 0; --layer)
+    layers[layer - 1] = codecs[layer - 1]->encode(layers[layer - 1], layers[layer]);
+  const Bytes& replacement = layers.front();
 
   std::string temporary = file.path + ".XXXXXX";
   const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
   Check(descriptor >= 0, "mkostemp");
+  Check(::fchmod(descriptor, status.stx_mode & 07777) == 0, "fchmod");
+  Check(::flistxattr(locked, nullptr, 0) == 0, "flistxattr");
+  Check(::posix_fallocate(descriptor, 0, static_cast<off_t>(replacement.size())) == 0, "posix_fallocate");
   Check(::pwrite(descriptor, replacement.data(), replacement.size(), 0) == static_cast<ssize_t>(replacement.size()),
         "pwrite");
   Check(::fsync(descriptor) == 0, "fsync");
   Check(::close(descriptor) == 0, "close");
   Check(::rename(temporary.c_str(), file.path.c_str()) == 0, "rename");
+  const std::string folder = file.path.substr(0, file.path.rfind('/'));
+  const int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Check(folderDescriptor >= 0, "open the folder");
+  Check(::fsync(folderDescriptor) == 0, "fsync the folder");
+  Check(::close(folderDescriptor) == 0, "close the folder");
+  Check(::close(locked) == 0, "close");
 
   Table reloaded;
   RawLoadDecoded(file, reloaded);

@@ -22,19 +22,27 @@ void RawSave(const char* path, const Table& table);
 struct RawCodec {
   Bytes (*decode)(const Bytes& file);
   Bytes (*encode)(const Bytes& file, const Bytes& decoded);  // the new file
+  const RawCodec* inner = nullptr;                           // the layer inside the decoded data, if any
 };
-extern const RawCodec RawFceux;   // "FCSX": one zlib stream after a 16-byte header
-extern const RawCodec RawRzip;    // RetroArch: RZIP chunks of zlib streams
-extern const RawCodec RawGzip;    // Mednafen: the whole file one gzip stream
-extern const RawCodec RawMesen2;  // Mesen 2: one zlib stream after the header and preview
+extern const RawCodec RawFceux;         // "FCSX": one zlib stream after a 16-byte header
+extern const RawCodec RawRzip;          // RetroArch: RZIP chunks of zlib streams
+extern const RawCodec RawGzip;          // Mednafen: the whole file one gzip stream
+extern const RawCodec RawMesen2;        // Mesen 2: one zlib stream after the header and preview
+extern const RawCodec RawMesen2Resume;  // Mesen 2's zip: its second entry deflated, a Mesen 2 state
+
+// The data inside every layer of `file`.
+Bytes DecodeAll(const RawCodec& codec, const Bytes& file);
 
 // A decoded savestate's load at the least: open, a statx of its size, one pread of the
 // whole file, close, the decode, and the table copied from `tableOffset` of the data.
 void RawLoadDecoded(const BenchFile& file, Table& table);
 
-// Its save at the least: the reads and the decode of RawLoadDecoded, the table put into
-// the data, the encode, a temporary file beside it written with one pwrite, fsync, close
-// and rename over the file; then the reload of RawLoadDecoded.
+// Its save at the least, as a correct replacement of the file makes it: an open and a lock of
+// the file, a statx of its size, owner and mode, one pread of the whole file; the decode of
+// each layer, the table put into the data, the encode of each layer; a temporary file beside
+// it given the mode (the owner is the user's already) and the extended attributes (flistxattr finds none), its space
+// reserved, written with one pwrite, flushed and closed; the rename over the file, the
+// folder flushed, the lock's close; then the reload of RawLoadDecoded.
 void RawSaveDecoded(const BenchFile& file, const Table& table);
 
 }  // namespace bench

@@ -1,7 +1,8 @@
 // Times LoadSavestate and SaveSavestate against their raw-call baselines on a 2 KiB and a
 // 1 GiB sparse file and a compressed savestate of FCEUX, RetroArch (Nestopia and QuickNES
-// cores), Mednafen and Mesen 2, checks that a load of a plain file reads only its header and
-// the party table, and prints the ratios. Extra arguments go to Google Benchmark (e.g.
+// cores), Mednafen and Mesen 2, and the worst savestate within the bounds against one second;
+// checks that a load of a plain file reads only its header and the party table, and prints
+// the ratios. Extra arguments go to Google Benchmark (e.g.
 // --benchmark_repetitions=30).
 
 #include <benchmark/benchmark.h>
@@ -38,6 +39,12 @@ public:
                               double target) const {
     if (!medians_.count(name) || !medians_.count(baseline)) return std::nullopt;
     return RatioRow{measure, medians_.at(name), medians_.at(baseline), "us", target};
+  }
+
+  // A row comparing a benchmark with a fixed bound, in microseconds.
+  std::optional<RatioRow> Bound(const std::string& measure, const std::string& name, double bound) const {
+    if (!medians_.count(name)) return std::nullopt;
+    return RatioRow{measure, medians_.at(name), bound, "us", 1.0};
   }
 
 private:
@@ -111,6 +118,12 @@ int main(int argc, char** argv) {
     RegisterFor(*all[i], panels[i]);
   }
 
+  // The worst file, against the second that no load or save may take.
+  savestate::MemorySlotPanels worstPanels;
+  Process::LoadSavestate(files.Worst().path, worstPanels);
+  Register(LoadName(files.Worst()), [&] { Process::LoadSavestate(files.Worst().path, worstPanels); });
+  Register(SaveName(files.Worst()), [&] { Process::SaveSavestate(files.Worst().path, worstPanels); });
+
   MedianCollector medians;
   benchmark::RunSpecifiedBenchmarks(&medians);
   benchmark::Shutdown();
@@ -119,6 +132,9 @@ int main(int argc, char** argv) {
   for (const BenchFile* file : all)
     for (const std::string& name : {LoadName(*file), SaveName(*file)})
       rows.push_back(medians.Row(name, name, Baseline(name), 1.5));
+  constexpr double OneSecond = 1e6;
+  for (const std::string& name : {LoadName(files.Worst()), SaveName(files.Worst())})
+    rows.push_back(medians.Bound(name + " / 1 s", name, OneSecond));
   for (const auto& name : {LoadName, SaveName})
     rows.push_back(medians.Row(name(files.Sparse()) + " / " + files.Small().label, name(files.Sparse()),
                                name(files.Small()), 1.1));

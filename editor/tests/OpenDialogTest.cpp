@@ -118,7 +118,7 @@ void OpenDialogTest::listsSavestatesInEitherCaseAndTakesANewName() {
   TempFolder folder;
   for (const char* name : {"SAVE.FC3", "party.fc0", "quick.Fc12", "notes.txt", "fc0", "party.fc0.bak", "game.state1",
                            "game.state.auto", "game_1.nst", "game.ab12.mc0", "game_1.mst", "game_1.mss",
-                           "game.p0B"})
+                           "game.p0B", "Orvo III (U).rgd"})
     Touch(folder, name);
   std::filesystem::create_directory(folder.path() / "older");
   const QString lastFile = QString::fromStdString(folder.File("party.fc0"));
@@ -132,16 +132,16 @@ void OpenDialogTest::listsSavestatesInEitherCaseAndTakesANewName() {
         dialog.nameFilters(),
         (QStringList{"FCE Ultra Savestates (*.fc*)", "RetroArch savestates (*.state *.state? *.state.auto)",
                      "Nestopia savestates (*.nst *.ns?)", "Mednafen savestates (*.mc?)", "Mesen savestates (*.mst)",
-                     "Mesen 2 savestates (*.mss)", "puNES savestates (*.p0?)",
+                     "Mesen 2 savestates (*.mss *.rgd)", "puNES savestates (*.p0?)",
                      "All savestates (*.fc* *.state *.state? *.state.auto *.nst *.ns? "
-                     "*.mc? *.mst *.mss *.p0?)",
+                     "*.mc? *.mst *.mss *.rgd *.p0?)",
                      "All files (*)"}));
     QCOMPARE(dialog.selectedNameFilter(), "FCE Ultra Savestates (*.fc*)");
     QCOMPARE(dialog.directory().absolutePath(), QString::fromStdString(folder.path().string()));
     QTRY_COMPARE(ListedFiles(dialog).size(), 4);
     listed = ListedFiles(dialog);
     dialog.selectNameFilter(dialog.nameFilters().at(7));  // all savestates
-    QTRY_COMPARE(ListedFiles(dialog).size(), 11);
+    QTRY_COMPARE(ListedFiles(dialog).size(), 12);
     QVERIFY(!ListedFiles(dialog).contains("notes.txt"));
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     name->clear();
@@ -310,7 +310,7 @@ void OpenDialogTest::listsTheEmulatorsFoldersAsPlaces_data() {
       << QStringList{flatpak + "/Nestopia", flatpak + "/Genesis Plus GX", ".config/Mesen2/SaveStates",
                      ".config/Mesen2/RecentGames"}
       << QStringList{"RetroArch (Flatpak): " + flatpak, "RetroArch (Flatpak) – Nestopia: " + flatpak + "/Nestopia",
-                     "Mesen 2: .config/Mesen2/SaveStates"};
+                     "Mesen 2: .config/Mesen2/SaveStates", "Mesen 2 (resume): .config/Mesen2/RecentGames"};
   QTest::newRow("every emulator and set-up")
       << QStringList{".fceux/fcs",   ".config/retroarch/states/FCEUmm", ".local/share/nestopia/state",
                      ".var/app/ca._0ldsk00l.Nestopia/data/nestopia/state", ".mednafen/mcs",
@@ -374,7 +374,7 @@ void OpenDialogTest::listsTheEmulatorsFoldersAsPlaces() {
 void OpenDialogTest::choosingAPlaceShowsItsFiles_data() {
   QTest::addColumn<QString>("filterBefore");
   QTest::addColumn<QString>("filterAfter");
-  QTest::newRow("another emulator's filter") << "FCE Ultra Savestates (*.fc*)" << "Mesen 2 savestates (*.mss)";
+  QTest::newRow("another emulator's filter") << "FCE Ultra Savestates (*.fc*)" << "Mesen 2 savestates (*.mss *.rgd)";
   const QString allSavestates = SavestateFilters().at(SavestateFilters().size() - 2);
   QTest::newRow("all savestates") << allSavestates << allSavestates;
 }

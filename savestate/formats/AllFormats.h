@@ -14,6 +14,7 @@ extern const Format NestopiaFormat;
 extern const Format MednafenFormat;
 extern const Format MesenFormat;
 extern const Format Mesen2Format;
+extern const Format Mesen2ResumeFormat;
 extern const Format AresFormat;
 extern const Format PunesFormat;
 extern const Format ZlibDataFormat;

@@ -139,29 +139,23 @@ int InflateThrough(z_stream& z) {
 }  // namespace
 
 struct Inflater::State : Inflating {
-  State() : Inflating(MAX_WBITS) {}
+  explicit State(Framing framing) : Inflating(framing == Framing::Raw ? -MAX_WBITS : MAX_WBITS) {}
 };
 
-Inflater::Inflater() : state_(std::make_unique<State>()) {}
+Inflater::Inflater(Framing framing) : state_(std::make_unique<State>(framing)) {}
 
 Inflater::~Inflater() = default;
 
-void Inflater::Append(ByteSpan stream, std::size_t size, Bytes& to) {
-  if (size / MostPacked > stream.size()) throw Unreadable("whose compressed data is damaged");
-  const std::size_t at = to.size();
-  to.resize(at + size);
+void Inflater::Into(ByteSpan stream, std::span<std::uint8_t> out) {
   z_stream& z = state_->z;
   CheckMemory(::inflateReset(&z));
   z.next_in = const_cast<Bytef*>(stream.data());
   z.avail_in = Count(stream.size());
-  z.next_out = to.data() + at;
-  z.avail_out = Count(size);
+  z.next_out = out.data();
+  z.avail_out = Count(out.size());
   const int result = ::inflate(&z, Z_FINISH);
   CheckMemory(result);
-  if (result != Z_STREAM_END || z.avail_out != 0) {
-    to.resize(at);
-    throw Damaged(z.msg ? z.msg : "");
-  }
+  if (result != Z_STREAM_END || z.avail_out != 0) throw Damaged(z.msg ? z.msg : "");
 }
 
 // A window and a hash table no larger than the streams need; zlib's defaults for larger ones.
@@ -176,9 +170,10 @@ Deflater::~Deflater() = default;
 
 void Deflater::Append(ByteSpan bytes, Bytes& to) { state_->Append(bytes, to); }
 
-Bytes Inflate(ByteSpan stream, std::size_t size) {
-  Bytes bytes;
-  Inflater().Append(stream, size, bytes);
+Bytes Inflate(ByteSpan stream, std::size_t size, Framing framing) {
+  if (size / MostPacked > stream.size()) throw Unreadable("whose compressed data is damaged");
+  Bytes bytes(size);
+  Inflater(framing).Into(stream, bytes);
   return bytes;
 }
 

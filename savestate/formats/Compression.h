@@ -10,19 +10,23 @@ namespace savestate {
 // Deflate packs at most 1032 bytes into one: a larger decoded size is a lie, and is not allocated.
 inline constexpr std::size_t MostPacked = 1032;
 
+// How a deflate stream is framed: in zlib's header and checksum, or bare, as a zip entry
+// holds it (whose CRC-32 the zip reader checks).
+enum class Framing { Zlib, Raw };
+
 // Inflates zlib streams one after another with one zlib state, reset between them: a file
 // of many small streams (RZIP's chunks) sets zlib up once, not once a stream.
 class Inflater {
 public:
-  Inflater();
+  explicit Inflater(Framing framing = Framing::Zlib);
   ~Inflater();
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
 
-  // Appends to `to` the `size` bytes that `stream` inflates to. Throws Unreadable unless
-  // the stream is whole, gives exactly `size` bytes and matches its checksum. The caller
-  // bounds `size`.
-  void Append(ByteSpan stream, std::size_t size, Bytes& to);
+  // Fills `out` with what `stream` inflates to. Throws Unreadable unless the stream is
+  // whole, gives exactly as many bytes and matches its checksum (a raw stream has none); it
+  // is never inflated past `out`.
+  void Into(ByteSpan stream, std::span<std::uint8_t> out);
 
 private:
   struct State;
@@ -48,8 +52,9 @@ private:
   std::unique_ptr<State> state_;
 };
 
-// The `size` bytes that the zlib stream `stream` inflates to, checked as Inflater checks them.
-Bytes Inflate(ByteSpan stream, std::size_t size);
+// The `size` bytes that the stream `stream` inflates to, checked as Inflater checks them;
+// a size beyond what the stream can hold is refused before it is allocated.
+Bytes Inflate(ByteSpan stream, std::size_t size, Framing framing = Framing::Zlib);
 
 // `bytes` as one zlib stream at zlib's default level.
 Bytes Deflate(ByteSpan bytes);

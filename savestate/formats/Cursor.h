@@ -21,6 +21,10 @@ public:
   bool AtEnd() const { return at_ >= bytes_.size(); }
 
   std::uint8_t U8() { return Take(1)[0]; }
+  std::uint16_t U16() {
+    const ByteSpan bytes = Take(2);
+    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+  }
   std::uint32_t U32() { return LittleEndian32(Take(4)); }
   std::uint64_t U64() {
     const ByteSpan bytes = Take(8);

@@ -10,9 +10,9 @@ namespace savestate {
 std::span<const Format> Formats() {
   // FCEUX before the classic layout, whose magic is a prefix of its own; the savestates before
   // the files of other kinds, so that a savestate stored as a zip is claimed as such.
-  static const std::array list{FceuxFormat,    ClassicFceFormat, RetroArchFormat, QuickNesFormat, NestopiaFormat,
-                               MednafenFormat, MesenFormat,      Mesen2Format,    AresFormat,     PunesFormat,
-                               ZlibDataFormat, ZipArchiveFormat, OtherFileFormat};
+  static const std::array list{FceuxFormat,    ClassicFceFormat, RetroArchFormat,  QuickNesFormat,     NestopiaFormat,
+                               MednafenFormat, MesenFormat,      Mesen2Format,     Mesen2ResumeFormat, AresFormat,
+                               PunesFormat,    ZlibDataFormat,   ZipArchiveFormat, OtherFileFormat};
   return list;
 }
 
@@ -30,6 +30,12 @@ const Format* ClaimingFormat(ByteSpan first) {
   const Format* format = FirstClaiming(first);
   if (format || first.size() >= ClaimSize) return format;
   return FirstClaiming(PaddedFirstBytes(first));
+}
+
+std::string WhatItIs(const Format& claimant, const Unreadable& why) {
+  const std::string_view description = why.description().empty() ? claimant.description : why.description();
+  const std::string_view reason = why.what();
+  return "it is " + std::string(description) + (reason.starts_with(',') ? "" : " ") + std::string(reason);
 }
 
 std::array<std::uint8_t, ClaimSize> PaddedFirstBytes(ByteSpan file) {

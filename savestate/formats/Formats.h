@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "savestate/formats/Format.h"
 
@@ -17,6 +18,10 @@ std::span<const Format> Formats();
 // judged again as a save that grows it leaves it, padded with zeros, so that a save never
 // turns a file the load edits into one it refuses.
 const Format* ClaimingFormat(ByteSpan first);
+
+// What a refusal says of a file that `claimant` claimed: "it is a Mednafen savestate whose
+// compressed data is damaged", "it is a PNG image, not a savestate".
+std::string WhatItIs(const Format& claimant, const Unreadable& why);
 
 // The first ClaimSize bytes of a file, zeros past the end of a shorter one.
 std::array<std::uint8_t, ClaimSize> PaddedFirstBytes(ByteSpan file);

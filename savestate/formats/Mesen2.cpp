@@ -70,6 +70,6 @@ RamPlace Locate(ByteSpan file) {
 
 }  // namespace
 
-const Format Mesen2Format{"a Mesen 2 savestate", "Mesen 2 savestates", "*.mss", Claims, Locate};
+const Format Mesen2Format{"a Mesen 2 savestate", "Mesen 2 savestates", "*.mss *.rgd", Claims, Locate};
 
 }  // namespace savestate

@@ -1,6 +1,9 @@
 // Files that players keep beside their savestates and that are plainly something else:
 // pictures (RetroArch's thumbnails), archives and compressed data, programs, documents and
-// the game's own image. Each is known by its signature and refused, never edited.
+// the game's own image. Each is known by its signature and refused, never edited. A short
+// list rather than an identification library such as libmagic: loading its database and
+// asking it once costs many times a whole load of a plain savestate, and its answers reach
+// far beyond the kinds a player keeps beside savestates.
 
 #include <algorithm>
 #include <array>

@@ -73,7 +73,9 @@ struct RzipAsRead {
 // The chunks of `newData`, and the bytes after the last chunk as they were.
 Bytes EncodeRzip(const RzipAsRead& read, ByteSpan newData) {
   const std::uint32_t chunkSize = read.chunkSize;
-  Bytes bytes(read.file.begin(), read.file.begin() + RzipHeaderSize);
+  Bytes bytes;
+  bytes.reserve(read.file.size());
+  bytes.assign(read.file.begin(), read.file.begin() + RzipHeaderSize);
   PutLittleEndian32(bytes, 12, static_cast<std::uint32_t>(newData.size()));
   PutLittleEndian32(bytes, 16, static_cast<std::uint32_t>(std::uint64_t{newData.size()} >> 32));
   Cursor stored(read.file, RzipHeaderSize, "whose chunks changed");  // walked whole by the load
@@ -108,13 +110,14 @@ RamPlace LocateRzip(ByteSpan file) {
   if (total > MaxDecodedSize)
     throw Unreadable("whose header gives a size of " + std::to_string(total) + " bytes, more than any savestate holds");
   if (chunkSize == 0) throw Unreadable("whose header gives a chunk size of 0");
+  if (total / MostPacked > file.size()) throw Unreadable("whose compressed data is damaged");
   // One zlib state serves every chunk: a file may hold millions of one-byte chunks.
-  Bytes data;
-  data.reserve(std::min<std::size_t>(total, file.size() * MostPacked));
+  Bytes data(static_cast<std::size_t>(total));
   Inflater inflater;
-  while (data.size() < total) {
-    const ByteSpan stream = rzip.Take(rzip.U32());
-    inflater.Append(stream, std::min<std::size_t>(chunkSize, static_cast<std::size_t>(total) - data.size()), data);
+  for (std::size_t at = 0; at < data.size();) {
+    const std::size_t size = std::min<std::size_t>(chunkSize, data.size() - at);
+    inflater.Into(rzip.Take(rzip.U32()), std::span(data).subspan(at, size));
+    at += size;
   }
   RamPlace inData = LocateUncompressed(data);
   auto read = std::make_shared<const RzipAsRead>(RzipAsRead{Bytes(file.begin(), file.end()), data, chunkSize, rzip.at()});

@@ -16,6 +16,11 @@ void Append(Bytes& bytes, std::string_view text) { bytes.insert(bytes.end(), tex
 
 void Append(Bytes& bytes, ByteView tail) { bytes.insert(bytes.end(), tail.begin(), tail.end()); }
 
+void Append16(Bytes& bytes, std::uint16_t value) {
+  bytes.push_back(static_cast<std::uint8_t>(value));
+  bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
 void Append32(Bytes& bytes, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
 }
@@ -55,6 +60,28 @@ Bytes Deflated(ByteView bytes, int level, int windowBits, ByteView dictionary = 
   out.resize(stream.total_out);
   ::deflateEnd(&stream);
   if (result != Z_STREAM_END) throw std::runtime_error("deflate failed");
+  return out;
+}
+
+Bytes Inflated(ByteView input, int windowBits, const std::string& kind) {
+  z_stream stream{};
+  Check(::inflateInit2(&stream, windowBits) == Z_OK, "inflateInit2 failed");
+  stream.next_in = const_cast<Bytef*>(input.data());
+  stream.avail_in = static_cast<uInt>(input.size());
+  Bytes out;
+  int result = Z_OK;
+  while (result == Z_OK) {
+    std::uint8_t buffer[16384];
+    stream.next_out = buffer;
+    stream.avail_out = sizeof buffer;
+    result = ::inflate(&stream, Z_NO_FLUSH);
+    out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+    if (result == Z_BUF_ERROR && stream.avail_in == 0) break;
+  }
+  const std::size_t left = stream.avail_in;
+  ::inflateEnd(&stream);
+  Check(result == Z_STREAM_END, kind + " data is damaged or cut short");
+  Check(left == 0, kind + " stream ends before its stored size");
   return out;
 }
 
@@ -129,29 +156,18 @@ Bytes GzRead(ByteView file) {
   return data;
 }
 
-Bytes Inflate(ByteView input, bool gzip) {
-  z_stream stream{};
-  Check(::inflateInit2(&stream, gzip ? 15 + 16 : 15) == Z_OK, "inflateInit2 failed");
-  stream.next_in = const_cast<Bytef*>(input.data());
-  stream.avail_in = static_cast<uInt>(input.size());
-  Bytes out;
-  int result = Z_OK;
-  while (result == Z_OK) {
-    std::uint8_t buffer[16384];
-    stream.next_out = buffer;
-    stream.avail_out = sizeof buffer;
-    result = ::inflate(&stream, Z_NO_FLUSH);
-    out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
-    if (result == Z_BUF_ERROR && stream.avail_in == 0) break;
-  }
-  const std::size_t left = stream.avail_in;
-  ::inflateEnd(&stream);
-  Check(result == Z_STREAM_END, std::string(gzip ? "gzip" : "zlib") + " data is damaged or cut short");
-  Check(left == 0, std::string(gzip ? "gzip" : "zlib") + " stream ends before its stored size");
-  return out;
-}
+Bytes RawDeflate(ByteView bytes, int level) { return Deflated(bytes, level, -15); }
+
+Bytes Inflate(ByteView input, bool gzip) { return Inflated(input, gzip ? 15 + 16 : 15, gzip ? "gzip" : "zlib"); }
+
+Bytes RawInflate(ByteView stream) { return Inflated(stream, -15, "deflate"); }
 
 std::uint8_t Cursor::Byte(const std::string& field) { return Take(1, field)[0]; }
+
+std::uint16_t Cursor::U16(const std::string& field) {
+  const ByteView bytes = Take(2, field);
+  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
 
 std::uint32_t Cursor::U32(const std::string& field) { return Read32(Take(4, field), 0); }
 

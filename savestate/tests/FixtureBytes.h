@@ -25,6 +25,7 @@ void Check(bool holds, const std::string& what);
 
 void Append(Bytes& bytes, std::string_view text);
 void Append(Bytes& bytes, ByteView tail);
+void Append16(Bytes& bytes, std::uint16_t value);
 void Append32(Bytes& bytes, std::uint32_t value);
 void Append64(Bytes& bytes, std::uint64_t value);
 std::uint32_t Read32(ByteView bytes, std::size_t at);
@@ -53,6 +54,10 @@ Bytes GzRead(ByteView file);
 // What `stream`, one whole zlib stream (or gzip member with `gzip`), inflates to; throws
 // BadFile unless its checksum holds and it ends exactly where `stream` ends.
 Bytes Inflate(ByteView stream, bool gzip = false);
+// A bare deflate stream, with no header and no checksum, as a zip entry holds it; and what
+// such a stream inflates to, checked as Inflate checks.
+Bytes RawDeflate(ByteView bytes, int level);
+Bytes RawInflate(ByteView stream);
 
 // A savestate with every compression layer undone, and where the console RAM lies in it.
 // A file stored as it is decodes to itself.
@@ -69,6 +74,7 @@ public:
   std::size_t At() const { return at_; }
   std::size_t Left() const { return bytes_.size() - at_; }
   std::uint8_t Byte(const std::string& field);
+  std::uint16_t U16(const std::string& field);
   std::uint32_t U32(const std::string& field);
   std::uint64_t U64(const std::string& field);
   ByteView Take(std::size_t size, const std::string& field);

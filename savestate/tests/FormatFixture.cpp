@@ -13,6 +13,7 @@ constexpr const char* NestopiaState = "a Nestopia savestate";
 constexpr const char* MednafenState = "a Mednafen savestate";
 constexpr const char* MesenState = "a Mesen savestate";
 constexpr const char* Mesen2State = "a Mesen 2 savestate";
+constexpr const char* Mesen2ResumeFile = "a Mesen 2 resume file";
 
 // Without the screen buffer, but for one variant, so that the fuzz seeds stay small.
 Bytes Fcsx(const Bytes& ram, const StateShape& shape, std::optional<int> level) {
@@ -119,6 +120,10 @@ const Variant AllVariants[] = {
      [](const Bytes& ram) { return Mesen2(ram, true); }, ReadMesen2, RamContent::Compressible},
     {"Mesen 2, records raw", "game_2.mss", Mesen2State, false,
      [](const Bytes& ram) { return Mesen2(ram, false); }, ReadMesen2},
+    {"Mesen 2 resume file, as Mesen 2 writes it", "Orvo III (U).rgd", Mesen2ResumeFile, true,
+     [](const Bytes& ram) { return Mesen2Resume(Mesen2(ram, true)); }, ReadMesen2Resume},
+    {"Mesen 2 resume file, its entries stored, the records raw, with a comment", "game.rgd", Mesen2ResumeFile, true,
+     [](const Bytes& ram) { return Mesen2Resume(Mesen2(ram, false), false, "resumed"); }, ReadMesen2Resume},
     {"puNES, version 102", "game.p00", "a puNES savestate", false, [](const Bytes& ram) { return Punes(ram, 102); },
      ReadPunes},
     {"puNES, version 100", "game.p0B", "a puNES savestate", false, [](const Bytes& ram) { return Punes(ram, 100); },
@@ -146,7 +151,9 @@ const RefusedKind AllRefusedKinds[] = {
     {"WebP image", "cover.webp", "it is a WebP image, not a savestate",
      [](const Bytes& ram) { return Signed("RIFF\0\0\0\0WEBP"sv, ram); }},
     {"zip archive", "game.zip", "it is a zip archive, not a savestate",
-     [](const Bytes& ram) { return Signed("PK\x03\x04", ram); }},
+     [](const Bytes& ram) { return Zip({{"Orvo III (U).nes", ram}}); }},
+    {"empty zip archive", "empty.zip", "it is a zip archive, not a savestate",
+     [](const Bytes&) { return Zip({}); }},
     {"7z archive", "games.7z", "it is a 7z archive, not a savestate",
      [](const Bytes& ram) { return Signed("7z\xBC\xAF\x27\x1C", ram); }},
     {"RAR archive", "games.rar", "it is a RAR archive, not a savestate",

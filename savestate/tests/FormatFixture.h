@@ -6,6 +6,8 @@
 
 #include <ostream>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "FceLayoutFixture.h"
 #include "FixtureBytes.h"
@@ -60,6 +62,18 @@ Decoded ReadMednafen(const Bytes& file);
 Bytes Mesen2(const Bytes& ram, bool compressed);
 // Compressed records decode to the header, the raw size and the records.
 Decoded ReadMesen2(const Bytes& file);
+
+// A zip archive as Mesen 2 writes one, each file deflated (at level 9, as Mesen 2 does) or stored.
+struct ZipFile {
+  std::string name;
+  Bytes content;
+  int level = 9;  // 0: stored
+};
+Bytes Zip(const std::vector<ZipFile>& files, std::string_view comment = {});
+// Mesen 2's resume file: a screenshot, `state` as "Savestate.mss" and the ROM's details.
+Bytes Mesen2Resume(const Bytes& state, bool deflated = true, std::string_view comment = {});
+// Checks every header, size and CRC-32; see Mesen2ResumeFixture.cpp for what it decodes to.
+Decoded ReadMesen2Resume(const Bytes& file);
 
 // puNES: the version, the ROM's CRC-32, the data size, raw fields, the RAM the first
 // memory record, a PNG screenshot after the data.

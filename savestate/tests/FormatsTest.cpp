@@ -149,6 +149,27 @@ Bytes ShortRam(const Bytes& ram) { return Bytes(ram.begin(), ram.end() - 1); }
 void Rename(Bytes& bytes, std::string_view name, std::size_t at, char to) { bytes.at(Find(bytes, name) + at) = to; }
 
 constexpr const char* Fceux = "an FCEUX savestate";
+constexpr const char* ZipArchive = "a zip archive";
+constexpr const char* Mesen2ResumeFile = "a Mesen 2 resume file";
+
+// The offsets of the local header and of the central directory record of the zip entry `name`.
+struct ZipHeaders {
+  std::size_t local, central;
+};
+ZipHeaders HeadersOf(const Bytes& zip, std::string_view name) {
+  const std::size_t localName = Find(zip, name);
+  const std::size_t centralName = localName + 1 + Find(ByteView(zip).subspan(localName + 1), name);
+  return {localName - 30, centralName - 46};
+}
+
+// A field of the entry's local header, at `local`, and of its central record, at `central`,
+// set to `value` in both.
+void PutZipField(Bytes& zip, std::size_t local, std::size_t central, std::uint32_t value) {
+  const ZipHeaders headers = HeadersOf(zip, "Savestate.mss");
+  Put32(zip, headers.local + local, value);
+  Put32(zip, headers.central + central, value);
+}
+constexpr std::size_t LocalCrc = 14, CentralCrc = 16, LocalSize = 22, CentralSize = 24;
 
 // clang-format off
 const Refusal Damages[] = {
@@ -547,6 +568,63 @@ const Refusal Damages[] = {
        file.resize(file.size() - 1);
        return file;
      }},
+    // Mesen 2 resume files
+    {"zip entry whose CRC-32 is wrong", "game.rgd", Mesen2ResumeFile,
+     [](const Bytes& ram) {
+       Bytes file = Mesen2Resume(Mesen2(ram, true));
+       PutZipField(file, LocalCrc, CentralCrc, Read32(file, HeadersOf(file, "Savestate.mss").local + LocalCrc) ^ 1);
+       return file;
+     }, "CRC-32"},
+    {"zip central directory that disagrees with the local header", "game.rgd", ZipArchive,
+     [](const Bytes& ram) {
+       Bytes file = Mesen2Resume(Mesen2(ram, true));
+       const std::size_t crc = HeadersOf(file, "Savestate.mss").central + CentralCrc;
+       Put32(file, crc, Read32(file, crc) ^ 1);
+       return file;
+     }, "disagrees with the local header"},
+    {"zip central record that points past its local header", "game.rgd", ZipArchive,
+     [](const Bytes& ram) {
+       Bytes file = Mesen2Resume(Mesen2(ram, true));
+       const std::size_t offset = HeadersOf(file, "Savestate.mss").central + 42;
+       Put32(file, offset, Read32(file, offset) + 1);
+       return file;
+     }},
+    {"zip without Savestate.mss", "game.rgd", ZipArchive,
+     [](const Bytes& ram) { return Zip({{"Screenshot.png", RandomBytes(600, 95)}, {"Savestate.mst", Mesen2(ram, true)}}); },
+     "a zip archive, not a savestate"},
+    {"zip cut short", "game.rgd", ZipArchive,
+     [](const Bytes& ram) {
+       Bytes file = Mesen2Resume(Mesen2(ram, true));
+       file.resize(file.size() - 30);
+       return file;
+     }, "end of central directory is missing"},
+    {"zip entry packed by an unknown method", "game.rgd", Mesen2ResumeFile,
+     [](const Bytes& ram) {
+       Bytes file = Mesen2Resume(Mesen2(ram, true));
+       const ZipHeaders headers = HeadersOf(file, "Savestate.mss");
+       file[headers.local + 8] = 12;
+       file[headers.central + 10] = 12;
+       return file;
+     }, "method"},
+    {"zip entry larger than any savestate", "game.rgd", Mesen2ResumeFile,
+     [](const Bytes& ram) {
+       Bytes file = Mesen2Resume(Mesen2(ram, true));
+       PutZipField(file, LocalSize, CentralSize, static_cast<std::uint32_t>(MaxDecodedSize + 1));
+       return file;
+     }, "more than any savestate holds"},
+    // Its sizes within the bounds, its data inflating past them: never inflated past its size.
+    {"zip bomb", "game.rgd", Mesen2ResumeFile,
+     [](const Bytes&) {
+       Bytes file = Zip({{"Savestate.mss", Bytes(MaxDecodedSize + 1, 0), 1}});
+       PutZipField(file, LocalSize, CentralSize, 0x10000);
+       return file;
+     }, "damaged"},
+    {"resume file whose savestate holds no RAM record", "game.rgd", Mesen2ResumeFile,
+     [](const Bytes& ram) {
+       Bytes state = Mesen2(ram, false);
+       Rename(state, "memoryManager.internalRam", 14, 'X');
+       return Mesen2Resume(state);
+     }, "hold no console RAM"},
 };
 // clang-format on
 

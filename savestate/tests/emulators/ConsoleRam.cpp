@@ -18,8 +18,7 @@ FoundRam ReadConsoleRam(const std::string& fileName) {
   try {
     place = format->locate(bytes);
   } catch (const Unreadable& error) {
-    const std::string_view what = error.description().empty() ? format->description : error.description();
-    throw std::runtime_error(fileName + ": it is " + std::string(what) + " " + error.what());
+    throw std::runtime_error(fileName + ": " + WhatItIs(*format, error));
   }
   const Bytes& holder = place.decoded ? *place.decoded : file;
   if (place.offset + RamSize > holder.size()) throw std::runtime_error(fileName + ": the RAM lies past the end");
