@@ -31,7 +31,11 @@ RamPlace LocateParty(SavestateFile& file) {
   std::array<std::uint8_t, ClaimSize> first{};
   const std::size_t firstRead = file.ReadAt(0, first);
   const Format* format = ClaimingFormat(std::span(first).first(firstRead));
-  if (!format) return {static_cast<std::size_t>(Offset(TableFirstPosition)) - TableInRam};
+  if (!format) {
+    RamPlace fixed;  // no format: the classic fixed position, in the file as it is
+    fixed.offset = static_cast<std::size_t>(Offset(TableFirstPosition)) - TableInRam;
+    return fixed;
+  }
 
   const Bytes bytes = ReadWhole(file, *format);
   RamPlace ram;

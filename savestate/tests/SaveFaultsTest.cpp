@@ -290,7 +290,9 @@ TEST_F(SaveFaults, WordWritesRefuseANameSwappedForAnotherFile) {
     });
     EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, swap.reason));
     EXPECT_EQ(ReadFile(file + ".old"), original);
-    if (!fs::is_symlink(file)) EXPECT_EQ(ReadFile(file), RandomBytes(2048, 77));
+    if (!fs::is_symlink(file)) {
+      EXPECT_EQ(ReadFile(file), RandomBytes(2048, 77));
+    }
     fs::remove(file);
   }
 }
@@ -362,7 +364,9 @@ TEST_F(SaveFaults, FailureInTheMiddleOfAnInPlaceSaveLeavesTheFileAsItWas) {
                                                                                                 : "not refused";
     });
     EXPECT_EQ(result, ChildResult::Exited("refused"));
-    if (c.restorable) EXPECT_EQ(ReadFile(file), original);
+    if (c.restorable) {
+      EXPECT_EQ(ReadFile(file), original);
+    }
   }
 }
 
@@ -462,10 +466,13 @@ TEST_F(SaveFaults, SavestateWrittenAnewKeepsOwnerAttributesAndLinks) {
     run(acl);
     EXPECT_EQ(ReadFile(name + ".acl"), aclBefore);
     char value[8] = {};
-    if (std::string(c.name) == "an extended attribute")
+    if (std::string(c.name) == "an extended attribute") {
       EXPECT_EQ(std::string(value, std::max<ssize_t>(0, ::getxattr(name.c_str(), "user.orvo3", value, sizeof value))),
                 "kept");
-    if (before.st_nlink > 1) EXPECT_EQ(Contents(name + ".link"), kind.saved(5));
+    }
+    if (before.st_nlink > 1) {
+      EXPECT_EQ(Contents(name + ".link"), kind.saved(5));
+    }
   }
 }
 
