@@ -124,7 +124,7 @@ TEST_F(OtherFiles, AShortFileThatLoadsIsNeverRefusedOnceASaveHasGrownIt) {
   std::set<Bytes> beginnings;
   // Every size up to past the longest signature, then a few that cut compressed streams.
   const auto addBeginnings = [&](const Bytes& whole) {
-    for (std::size_t size = 1; size < ClaimSize; size += size < 20 ? 1 : 7)
+    for (std::size_t size = 1; size < ClaimSize && size <= whole.size(); size += size < 20 ? 1 : 7)
       beginnings.emplace(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
   };
   for (const Variant& variant : Variants()) addBeginnings(variant.write(ram));
