@@ -25,6 +25,16 @@ Bytes ReadWhole(SavestateFile& file, const Format& format) {
   return bytes;
 }
 
+// The RAM in `bytes` as `format` places it. A file shorter than the bytes a claim judges may
+// have been claimed only as a save would grow it, with zeros: its format then judges those
+// bytes, which names what the file is, and a savestate cut that short is refused.
+RamPlace Locate(const Format& format, const Bytes& bytes) {
+  if (bytes.size() >= ClaimSize || format.claims(bytes)) return format.locate(bytes);
+  const auto grown = PaddedFirstBytes(bytes);
+  format.locate(grown);
+  throw Unreadable("that is cut short");
+}
+
 }  // namespace
 
 RamPlace LocateParty(SavestateFile& file) {
@@ -40,7 +50,7 @@ RamPlace LocateParty(SavestateFile& file) {
   const Bytes bytes = ReadWhole(file, *format);
   RamPlace ram;
   try {
-    ram = format->locate(bytes);
+    ram = Locate(*format, bytes);
   } catch (const Unreadable& why) {
     throw Refusal("read", file.name(), *format, why);
   }
