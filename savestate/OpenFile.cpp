@@ -190,11 +190,15 @@ FileVersion OpenFile::Version() const {
   return VersionOf(status);
 }
 
-bool OpenFile::IsSameFileAs(const OpenFile& other) const {
+FileVersion OpenFile::Identity() const {
+  struct statx status;
+  if (!Statx(descriptor_, "", AT_EMPTY_PATH, STATX_INO, status)) throw FileFailure("read", reportName_, errno);
+  return VersionOf(status);
+}
+
+bool OpenFile::HasIdentity(const FileVersion& identity) const {
   struct statx mine;
-  struct statx theirs;
-  return Statx(descriptor_, "", AT_EMPTY_PATH, STATX_INO, mine) &&
-         Statx(other.descriptor_, "", AT_EMPTY_PATH, STATX_INO, theirs) && VersionOf(mine).SameFile(VersionOf(theirs));
+  return Statx(descriptor_, "", AT_EMPTY_PATH, STATX_INO, mine) && VersionOf(mine).SameFile(identity);
 }
 
 bool OpenFile::IsNamedBy(const std::string& path) const {

@@ -83,9 +83,10 @@ public:
   // Its device and inode, size and change time. Asking for the change time makes the
   // kernel stamp the next write with a fine-grained time: ask only where it is needed.
   FileVersion Version() const;
-  // Whether `other` has this very file open, and whether `path` names it; both ask for
-  // the device and inode alone.
-  bool IsSameFileAs(const OpenFile& other) const;
+  // Its device and inode alone (the rest of the version left empty); whether it is the file
+  // of that identity; and whether `path` names it.
+  FileVersion Identity() const;
+  bool HasIdentity(const FileVersion& identity) const;
   bool IsNamedBy(const std::string& path) const;
   // A file of proc or sysfs: reading it can have effects (/proc/kmsg consumes the log).
   bool IsKernelFile() const;

@@ -34,8 +34,8 @@ void OpenLockedForSave(std::optional<SavestateFile>& file, const std::string& fi
 // Writes a word, low byte first, into the file opened by its name again for this word
 // alone. The reopening checks, before each word, that the name still holds the very file
 // the save began with: a word never goes into a file that took the name meanwhile.
-void WriteWordAlone(const SavestateFile& file, std::int64_t offset, std::span<const std::uint8_t, 2> bytes) {
-  SavestateFile own(SameFile{file});
+void WriteWordAlone(const SameFile& file, std::int64_t offset, std::span<const std::uint8_t, 2> bytes) {
+  SavestateFile own(file);
   own.WriteAt(offset, bytes);
   own.Close();
 }
@@ -47,8 +47,9 @@ void WriteFields(SavestateFile& file, std::int64_t tableOffset, const std::vecto
   const auto at = [&](const FieldWrite& field) { return tableOffset + static_cast<std::int64_t>(field.index); };
   for (const FieldWrite& field : fields)
     if (field.length == 1) file.WriteAt(at(field), std::span(field.bytes).first(1));
+  const SameFile same{file};
   for (const FieldWrite& field : fields)
-    if (field.length == 2) WriteWordAlone(file, at(field), field.bytes);
+    if (field.length == 2) WriteWordAlone(same, at(field), field.bytes);
 }
 
 // Step 6, InPlace, all or nothing: when anything fails, the table's bytes as read

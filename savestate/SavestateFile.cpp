@@ -59,10 +59,12 @@ SavestateFile::SavestateFile(const std::string& fileName, OpenMode mode) : OpenF
   if (IsKernelFile()) throw FileFailure("open", fileName, "it is a file of the kernel, not a savestate");
 }
 
-SavestateFile::SavestateFile(SameFile same) : OpenFile(OpenSame(same.open.name())) {
-  CheckRegular();
-  if (!IsSameFileAs(same.open))
+SavestateFile::SavestateFile(const SameFile& same) : OpenFile(OpenSame(same.open.name())) {
+  // The very file open for the save, which is regular; anything else is not written.
+  if (!HasIdentity(same.identity)) {
+    CheckRegular();  // a device, say, is named as such
     throw FileFailure("save", name(), "another file took its name during the save");
+  }
 }
 
 void SavestateFile::CheckRegular() {

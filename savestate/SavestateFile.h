@@ -15,12 +15,7 @@ enum class OpenMode {
   ReadWriteOrRead,  // for loading: a file that may not be written opens read-only
 };
 
-class SavestateFile;
-
-// The name of a file open in the same save, opened again for a write of its own.
-struct SameFile {
-  const SavestateFile& open;
-};
+struct SameFile;
 
 class SavestateFile : public OpenFile {
 public:
@@ -29,7 +24,7 @@ public:
   // Opens the name for writing again, refusing anything but the very file `same` has
   // open: another file renamed over the name since, or a device, is not written. Nothing
   // is created.
-  explicit SavestateFile(SameFile same);
+  explicit SavestateFile(const SameFile& same);
 
   const std::string& name() const { return reportName(); }
 
@@ -43,6 +38,13 @@ public:
 private:
   // Refuses what is open unless it is a regular file.
   void CheckRegular();
+};
+
+// The name of a file open in the same save, opened again for a write of its own, and that
+// file's identity, asked once for all such writes.
+struct SameFile {
+  const SavestateFile& open;
+  FileVersion identity = open.Identity();
 };
 
 }  // namespace savestate
