@@ -12,6 +12,8 @@ build=$3
 package=orvo3-editor
 program=/usr/bin/orvo3-editor
 export DEBIAN_FRONTEND=noninteractive
+# shellcheck source=scripts/lib/poll.bash
+source "$(dirname "$0")/../../scripts/lib/poll.bash"
 
 fail() {
   echo "$*" >&2
@@ -114,12 +116,10 @@ log="$runtime/editor.log"
 QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.widgets.painting.info=true XDG_RUNTIME_DIR="$runtime" \
   "$program" 2>"$log" &
 editor_pid=$!
-deadline=$((SECONDS + 60))
-until grep -q '^qt.widgets.painting: Flushing QRegion(.*name="frmEditor")$' "$log"; do
+if ! poll_until 60 --while "$editor_pid" grep -q '^qt.widgets.painting: Flushing QRegion(.*name="frmEditor")$' "$log"; then
   kill -0 "$editor_pid" 2>/dev/null || fail "$program ended before its first paint: $(tail -n 5 "$log")"
-  ((SECONDS < deadline)) || fail "$program did not paint its window within 60 s"
-  sleep 0.1
-done
+  fail "$program did not paint its window within 60 s"
+fi
 sleep 1
 kill -0 "$editor_pid" 2>/dev/null || fail "$program ended after its first paint: $(tail -n 5 "$log")"
 kill "$editor_pid"

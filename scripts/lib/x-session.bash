@@ -14,21 +14,8 @@ panel_pid=
 editor_pid=
 editor_window=
 
-# poll_until SECONDS [--while PID] COMMAND...: runs COMMAND every tenth of a second until it
-# succeeds. Fails once SECONDS have passed, or at once when the process PID has gone; the
-# caller says what did not come.
-poll_until() {
-  local deadline=$((SECONDS + $1)) alive=
-  shift
-  if [[ $1 == --while ]]; then
-    alive=$2
-    shift 2
-  fi
-  until "$@"; do
-    if ((SECONDS > deadline)) || { [[ -n $alive ]] && ! kill -0 "$alive" 2>/dev/null; }; then return 1; fi
-    sleep 0.1
-  done
-}
+# shellcheck source=scripts/lib/poll.bash
+source "$(dirname "${BASH_SOURCE[0]}")/poll.bash"
 
 # Starts Xvfb on a display no other server uses and exports DISPLAY. -noreset: by default an
 # X server resets when its last client goes, and a client that connects meanwhile (a program
@@ -70,15 +57,11 @@ start_session_bus() {
 EOF_CONFIG
   dbus-daemon --config-file="$config" --nofork --nopidfile --print-address=3 3>"$address_file" >/dev/null 2>&1 &
   bus_pid=$!
-  local deadline=$((SECONDS + wait_seconds))
-  until [[ -s $address_file ]]; do
-    if ! kill -0 "$bus_pid" 2>/dev/null || ((SECONDS > deadline)); then
-      echo "the session bus did not start" >&2
-      rm -f "$config" "$address_file"
-      return 1
-    fi
-    sleep 0.05
-  done
+  if ! poll_until "$wait_seconds" --while "$bus_pid" test -s "$address_file"; then
+    echo "the session bus did not start" >&2
+    rm -f "$config" "$address_file"
+    return 1
+  fi
   DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$address_file")
   export DBUS_SESSION_BUS_ADDRESS
   rm -f "$config" "$address_file"
@@ -131,6 +114,24 @@ window_gone() { ! window_shown "$1"; }
 
 # Waits until no visible window has the title $1; fails after $2 seconds.
 wait_until_gone() { poll_until "$2" window_gone "$1"; }
+
+# Copies the example savestate $1 to $2, the file a test edits, and to $work/expected.fc0,
+# which expect_hp turns into what that file must hold after the test's edits.
+copy_example() {
+  cp "$1" "$2"
+  cp "$1" "$work/expected.fc0"
+}
+
+# expect_hp K HP: the HP of slot k in $work/expected.fc0 becomes HP, a word at byte offset
+# 854 + 24 k, low byte first.
+expect_hp() {
+  printf '%b' "$(printf '\\x%02x\\x%02x' $(($2 & 255)) $(($2 >> 8)))" |
+    dd of="$work/expected.fc0" bs=1 seek=$((854 + 24 * $1)) conv=notrunc status=none
+}
+
+# Whether the editor still runs, and whether it has ended.
+editor_running() { kill -0 "$editor_pid" 2>/dev/null; }
+editor_ended() { ! editor_running; }
 
 # Starts the editor $1 (any further arguments go before it, e.g. env settings) and waits
 # for its window.

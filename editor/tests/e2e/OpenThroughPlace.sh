@@ -16,10 +16,8 @@ home="$work/home"
 states="$home/.var/app/org.libretro.RetroArch/config/retroarch/states"
 mkdir -p "$states" "$home/.config/Mesen2/SaveStates"
 # The example savestate under a RetroArch state's name: the editor goes by its contents.
-cp "$example" "$states/party.state"
-cp "$example" "$work/expected.fc0"
-# HP of slot P2 (1-based position 879) becomes 300: bytes 0x2C 0x01, low byte first.
-printf '\x2c\x01' | dd of="$work/expected.fc0" bs=1 seek=878 conv=notrunc status=none
+copy_example "$example" "$states/party.state"
+expect_hp 1 300  # P2
 
 start_x_server
 start_editor "$editor" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$work/data"

@@ -12,12 +12,9 @@ example=$2
 source "$(dirname "$0")/../../../scripts/lib/x-session.bash"
 
 make_work_folder
-cp "$example" "$work/party.fc0"
-cp "$example" "$work/expected.fc0"
-# HP of slot P2 (1-based position 879) becomes 300: bytes 0x2C 0x01, low byte first.
-printf '\x2c\x01' | dd of="$work/expected.fc0" bs=1 seek=878 conv=notrunc status=none
-# HP of slot P4 (1-based position 927) becomes 77: bytes 0x4D 0x00.
-printf '\x4d\x00' | dd of="$work/expected.fc0" bs=1 seek=926 conv=notrunc status=none
+copy_example "$example" "$work/party.fc0"
+expect_hp 1 300  # P2
+expect_hp 3 77   # P4
 
 start_x_server
 start_editor "$editor"
@@ -48,11 +45,7 @@ wait_until_same "$work/party.fc0" "$work/expected.fc0"
 # File > Exit from the keyboard ends the program.
 xdotool key --clearmodifiers alt+f
 xdotool key e
-for _ in $(seq 1 $((wait_seconds * 10))); do
-  kill -0 "$editor_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$editor_pid" 2>/dev/null; then
+if ! poll_until "$wait_seconds" editor_ended; then
   echo "File > Exit did not end the program" >&2
   exit 1
 fi

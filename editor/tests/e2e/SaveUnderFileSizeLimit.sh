@@ -11,8 +11,7 @@ example=$2
 source "$(dirname "$0")/../../../scripts/lib/x-session.bash"
 
 make_work_folder
-cp "$example" "$work/party.fc0"
-cp "$example" "$work/expected.fc0"
+copy_example "$example" "$work/party.fc0"
 # The editor under the limit, as bash's ulimit -f counts it: in KiB.
 printf '#!/usr/bin/env bash\nulimit -f 1\nexec %q\n' "$editor" >"$work/limited-editor"
 chmod +x "$work/limited-editor"
@@ -29,7 +28,7 @@ xdotool key --clearmodifiers ctrl+s
 
 # The failure box, titled "Orvo 3 Editor", while the editor lives.
 if ! poll_until "$wait_seconds" --while "$editor_pid" window_shown "Orvo 3 Editor"; then
-  kill -0 "$editor_pid" 2>/dev/null || { echo "the editor died in the save" >&2; exit 1; }
+  editor_running || { echo "the editor died in the save" >&2; exit 1; }
   echo "timed out after $wait_seconds s: no failure box showed" >&2
   exit 1
 fi
@@ -38,6 +37,6 @@ bounded "focusing the failure box" xdotool windowfocus --sync "$box"
 xdotool key Return
 wait_until_gone "Orvo 3 Editor" "$wait_seconds" || { echo "the failure box did not close" >&2; exit 1; }
 sleep 0.5
-kill -0 "$editor_pid" 2>/dev/null || { echo "the editor ended after the failure box" >&2; exit 1; }
+editor_running || { echo "the editor ended after the failure box" >&2; exit 1; }
 cmp "$work/party.fc0" "$work/expected.fc0" || { echo "the failed save changed the savestate" >&2; exit 1; }
 echo "1 passed, 0 failed"

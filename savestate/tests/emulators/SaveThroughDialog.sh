@@ -41,15 +41,11 @@ xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 10 "300"
 xdotool key --clearmodifiers ctrl+s
 
-deadline=$((SECONDS + wait_seconds))
-until "$check" saved "$run/game.state" 2>/dev/null; do
-  if ((SECONDS > deadline)); then
-    echo "the saved savestate does not hold the two edits alone:" >&2
-    "$check" saved "$run/game.state" || true
-    exit 1
-  fi
-  sleep 0.1
-done
+if ! poll_until "$wait_seconds" "$check" saved "$run/game.state" 2>/dev/null; then
+  echo "the saved savestate does not hold the two edits alone:" >&2
+  "$check" saved "$run/game.state" || true
+  exit 1
+fi
 stop_x_session
 editor_pid='' wm_pid='' xvfb_pid=''
 

@@ -42,14 +42,16 @@ start_emulator() {
   timeout --kill-after=3 "$emulator_seconds" "$@" >>"$emulator_log" 2>&1 &
   emulator_pid=$!
   # Until the forked shell has become timeout, emulator_running cannot tell it.
-  local fields deadline=$((SECONDS + wait_seconds))
-  until { read -r -a fields <"/proc/$emulator_pid/stat"; } 2>/dev/null && [[ ${fields[1]} == "(timeout)" ]]; do
-    if ((SECONDS > deadline)); then
-      echo "timeout did not start" >&2
-      return 1
-    fi
-    sleep 0.01
-  done
+  if ! poll_until "$wait_seconds" timeout_started; then
+    echo "timeout did not start" >&2
+    return 1
+  fi
+}
+
+# Whether the process started by start_emulator is timeout yet.
+timeout_started() {
+  local fields
+  { read -r -a fields <"/proc/$emulator_pid/stat"; } 2>/dev/null && [[ ${fields[1]} == "(timeout)" ]]
 }
 
 # The emulator's own process id: the child of timeout, found in /proc.
@@ -99,18 +101,16 @@ stop_emulator() {
 # Waits until the emulator ends by itself; fails, and stops it, when it takes longer than
 # $1 seconds.
 wait_for_emulator_exit() {
-  local deadline=$((SECONDS + $1))
-  while emulator_running; do
-    if ((SECONDS > deadline)); then
-      echo "the emulator did not end by itself" >&2
-      stop_emulator
-      return 1
-    fi
-    sleep 0.1
-  done
+  if ! poll_until "$1" emulator_ended; then
+    echo "the emulator did not end by itself" >&2
+    stop_emulator
+    return 1
+  fi
   wait "$emulator_pid" || true
   emulator_pid=
 }
+
+emulator_ended() { ! emulator_running; }
 
 # Whether the file $1 exists, is not empty and keeps its size for 0.2 seconds: written whole.
 file_settled() {
@@ -123,20 +123,22 @@ file_settled() {
 
 # Waits for the emulator's window, focuses it and sets `window` to its id.
 focus_emulator_window() {
-  local deadline=$((SECONDS + wait_seconds)) process
   window=
-  until [[ -n $window ]]; do
-    if ! emulator_running || ((SECONDS > deadline)); then
-      note_emulator_state
-      echo "the emulator's window did not show ($emulator_state); its log:" >&2
-      cat "$emulator_log" >&2
-      return 1
-    fi
-    process=$(emulator_process || true)
-    if [[ -n $process ]]; then window=$(xdotool search --onlyvisible --pid "$process" 2>/dev/null | head -n 1 || true); fi
-    [[ -n $window ]] || sleep 0.1
-  done
+  if ! poll_until "$wait_seconds" --while "$emulator_pid" emulator_window_shown; then
+    note_emulator_state
+    echo "the emulator's window did not show ($emulator_state); its log:" >&2
+    cat "$emulator_log" >&2
+    return 1
+  fi
   bounded "focusing the emulator's window" xdotool windowfocus --sync "$window"
+}
+
+# Whether the emulator shows a window; sets `window` to its id.
+emulator_window_shown() {
+  local process
+  process=$(emulator_process) || return 1
+  window=$(xdotool search --onlyvisible --pid "$process" 2>/dev/null | head -n 1 || true)
+  [[ -n $window ]]
 }
 
 # Presses key $1 for a tenth of a second: an emulator that reads the keys' state once a frame

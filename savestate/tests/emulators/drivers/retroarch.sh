@@ -76,33 +76,33 @@ command() {
 
 # Waits until RetroArch answers GET_STATUS with PLAYING: the game runs and commands work.
 wait_until_playing() {
-  local deadline=$((SECONDS + wait_seconds)) reply=
+  local status=0
   exec 3<>"/dev/udp/127.0.0.1/$port"
-  until [[ $reply == "GET_STATUS PLAYING"* ]]; do
-    if ((SECONDS > deadline)) || ! emulator_running; then
-      exec 3>&-
-      echo "RetroArch did not start the game; its log:" >&2
-      cat "$emulator_log" >&2
-      return 1
-    fi
-    printf 'GET_STATUS' >&3
-    # One datagram at most, read whole.
-    reply=$(timeout 0.3 dd bs=4096 count=1 status=none <&3 2>/dev/null || true)
-  done
+  poll_until "$wait_seconds" --while "$emulator_pid" retroarch_playing || status=$?
   exec 3>&-
+  if ((status != 0)); then
+    echo "RetroArch did not start the game; its log:" >&2
+    cat "$emulator_log" >&2
+    return 1
+  fi
+}
+
+# Whether RetroArch answers GET_STATUS, asked through descriptor 3, with PLAYING.
+retroarch_playing() {
+  local reply
+  printf 'GET_STATUS' >&3
+  # One datagram at most, read whole.
+  reply=$(timeout 0.3 dd bs=4096 count=1 status=none <&3 2>/dev/null || true)
+  [[ $reply == "GET_STATUS PLAYING"* ]]
 }
 
 # Waits until the log has a line matching $1.
 wait_for_log() {
-  local deadline=$((SECONDS + wait_seconds))
-  until grep -q "$1" "$emulator_log"; do
-    if ((SECONDS > deadline)); then
-      echo "RetroArch's log never said \"$1\"; its log:" >&2
-      cat "$emulator_log" >&2
-      return 1
-    fi
-    sleep 0.1
-  done
+  if ! poll_until "$wait_seconds" --while "$emulator_pid" grep -q "$1" "$emulator_log"; then
+    echo "RetroArch's log never said \"$1\"; its log:" >&2
+    cat "$emulator_log" >&2
+    return 1
+  fi
 }
 
 start_retroarch() {
