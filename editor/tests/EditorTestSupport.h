@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the window's tests: a stand-in for the open dialog, a closer for
-// the message boxes a command shows, and lookups of the window's controls by name.
+// the message boxes a command shows, lookups of the window's controls by name, and the
+// savestate fixture's names.
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,9 +20,19 @@
 
 #include "editor/LimitedLineEdit.h"
 #include "editor/OpenFileDialog.h"
+#include "SavestateFixture.h"
 #include "editor/frmEditor.h"
 
 namespace editor::tests {
+
+using savestate::TextField;
+using savestate::tests::Bytes;
+using savestate::tests::FileSizeLimit;
+using savestate::tests::PutRecord;
+using savestate::tests::RandomBytes;
+using savestate::tests::ReadFile;
+using savestate::tests::TempFolder;
+using savestate::tests::WriteFile;
 
 // Answers each showing of the open dialog with the next scripted path; nothing
 // scripted, or std::nullopt, is a cancel. Keeps the file name the dialog passed in.

@@ -9,8 +9,6 @@
 
 namespace editor::tests {
 
-using savestate::TextField;
-
 class ExperienceClampTest : public QObject {
   Q_OBJECT
 

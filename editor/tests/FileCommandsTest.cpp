@@ -16,7 +16,6 @@
 #include <system_error>
 
 #include "EditorTestSupport.h"
-#include "SavestateFixture.h"
 #include "WriteInterposer.h"
 
 namespace editor::tests {
@@ -44,13 +43,6 @@ Q_DECLARE_METATYPE(editor::tests::SecondLoad)
 Q_DECLARE_METATYPE(editor::tests::Dropped)
 
 namespace editor::tests {
-
-using savestate::TextField;
-using savestate::tests::Bytes;
-using savestate::tests::PutRecord;
-using savestate::tests::ReadFile;
-using savestate::tests::TempFolder;
-using savestate::tests::WriteFile;
 
 class FileCommandsTest : public QObject {
   Q_OBJECT

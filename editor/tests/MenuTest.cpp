@@ -8,12 +8,8 @@
 #include <QTest>
 
 #include "EditorTestSupport.h"
-#include "SavestateFixture.h"
 
 namespace editor::tests {
-
-using savestate::tests::Bytes;
-using savestate::tests::ReadFile;
 
 class MenuTest : public QObject {
   Q_OBJECT

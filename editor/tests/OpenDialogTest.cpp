@@ -20,11 +20,8 @@
 #include "EditorTestSupport.h"
 #include "OpenedFiles.h"
 #include "editor/SavestatePlaces.h"
-#include "SavestateFixture.h"
 
 namespace editor::tests {
-
-using savestate::tests::TempFolder;
 
 class OpenDialogTest : public QObject {
   Q_OBJECT

@@ -12,17 +12,8 @@
 #include <filesystem>
 
 #include "EditorTestSupport.h"
-#include "SavestateFixture.h"
 
 namespace editor::tests {
-
-using savestate::TextField;
-using savestate::tests::Bytes;
-using savestate::tests::FileSizeLimit;
-using savestate::tests::RandomBytes;
-using savestate::tests::ReadFile;
-using savestate::tests::TempFolder;
-using savestate::tests::WriteFile;
 
 namespace fs = std::filesystem;
 
@@ -69,6 +60,12 @@ QStringList Backups(const fs::path& folder = BackupFolder()) {
 }
 
 std::string BackupPath(const QString& backup) { return (BackupFolder() / backup.toStdString()).string(); }
+
+// Writes a savestate of 1500 bytes from `seed` as `name` in `folder`; returns its path.
+std::string SavestateIn(const TempFolder& folder, const std::string& name, unsigned seed) {
+  WriteFile(folder.File(name), RandomBytes(1500, seed));
+  return folder.File(name);
+}
 
 // Changes the level of slot 0 and saves through File > Save.
 void EditAndSave(EditorUnderTest& editor, const QString& level) {
@@ -130,8 +127,7 @@ void SaveBackupsTest::firstSaveOfARunKeepsTheFileAsItWas() {
 
 void SaveBackupsTest::keepsTheNewestTwentyOfAName() {
   TempFolder folder;
-  const std::string savestate = folder.File("party.fc0");
-  WriteFile(savestate, RandomBytes(1500, 6));
+  const std::string savestate = SavestateIn(folder, "party.fc0", 6);
   {
     EditorUnderTest firstRun;
     LoadThroughMenu(firstRun, savestate);
@@ -176,8 +172,7 @@ void SaveBackupsTest::sameNameInTwoFoldersKeepsTwoPools() {
   TempFolder second;
   EditorUnderTest editor;
   for (const TempFolder* folder : {&first, &second}) {
-    WriteFile(folder->File("party.fc0"), RandomBytes(1500, folder == &first ? 1 : 2));
-    LoadThroughMenu(editor, folder->File("party.fc0"));
+    LoadThroughMenu(editor, SavestateIn(*folder, "party.fc0", folder == &first ? 1 : 2));
     EditAndSave(editor, "12");
   }
   const QStringList backups = Backups();
@@ -189,10 +184,8 @@ void SaveBackupsTest::sameNameInTwoFoldersKeepsTwoPools() {
 
 void SaveBackupsTest::longestNameIsSavedAndBackedUp() {
   TempFolder folder;
-  const std::string name = std::string(250, 'p') + ".fc0";  // 254 bytes
-  const std::string savestate = folder.File(name);
-  const Bytes before = RandomBytes(1500, 8);
-  WriteFile(savestate, before);
+  const std::string savestate = SavestateIn(folder, std::string(250, 'p') + ".fc0", 8);  // a name of 254 bytes
+  const Bytes before = ReadFile(savestate);
   EditorUnderTest editor;
   LoadThroughMenu(editor, savestate);
   MessageBoxCloser boxes;
@@ -214,10 +207,10 @@ void SaveBackupsTest::relativeDataHomeIsIgnored() {
   qputenv("XDG_DATA_HOME", "relative-data");
   fs::current_path(workingFolder.path());
   TempFolder folder;
-  WriteFile(folder.File("party.fc0"), RandomBytes(1500, 9));
+  const std::string savestate = SavestateIn(folder, "party.fc0", 9);
   {
     EditorUnderTest editor;
-    LoadThroughMenu(editor, folder.File("party.fc0"));
+    LoadThroughMenu(editor, savestate);
     EditAndSave(editor, "12");
   }
   fs::current_path(savedFolder);
@@ -228,9 +221,8 @@ void SaveBackupsTest::relativeDataHomeIsIgnored() {
 
 void SaveBackupsTest::valueThatDoesNotFitMakesNoBackup() {
   TempFolder folder;
-  WriteFile(folder.File("party.fc0"), RandomBytes(1500, 10));
   EditorUnderTest editor;
-  LoadThroughMenu(editor, folder.File("party.fc0"));
+  LoadThroughMenu(editor, SavestateIn(folder, "party.fc0", 10));
   MessageBoxCloser boxes;
   EditAndSave(editor, "256");
   QCOMPARE(boxes.boxes().size(), 1);
@@ -241,8 +233,7 @@ void SaveBackupsTest::valueThatDoesNotFitMakesNoBackup() {
 // writes nothing and keeps the edits, Save (Alt+S) writes them after a backup of the newer party.
 void SaveBackupsTest::changedPartyIsSavedOverOnlyWhenTheUserSaysSo() {
   TempFolder folder;
-  const std::string savestate = folder.File("x.fc0");
-  WriteFile(savestate, RandomBytes(1500, 11));
+  const std::string savestate = SavestateIn(folder, "x.fc0", 11);
   EditorUnderTest editor;
   LoadThroughMenu(editor, savestate);
   EditAndSave(editor, "12");
@@ -296,9 +287,8 @@ void SaveBackupsTest::saveIsRefusedWhenNoBackupCanBeMade() {
     WriteFile(BackupFolder().string(), {});
   }
   TempFolder folder;
-  const std::string savestate = folder.File("party.fc0");
-  const Bytes before = RandomBytes(1500, 7);
-  WriteFile(savestate, before);
+  const std::string savestate = SavestateIn(folder, "party.fc0", 7);
+  const Bytes before = ReadFile(savestate);
   fs::permissions(savestate, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_write);  // for nobody
   EditorUnderTest editor;
   LoadThroughMenu(editor, savestate);

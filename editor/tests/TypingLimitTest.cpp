@@ -20,8 +20,6 @@ Q_DECLARE_METATYPE(editor::tests::Way)
 
 namespace editor::tests {
 
-using savestate::TextField;
-
 class TypingLimitTest : public QObject {
   Q_OBJECT
 

@@ -16,8 +16,6 @@
 
 namespace editor::tests {
 
-using savestate::TextField;
-
 class ValuesShownWholeTest : public QObject {
   Q_OBJECT
 

@@ -38,17 +38,6 @@ void ExpectShown(const SlotPanels& panels, const Record (&records)[SlotCount]) {
   }
 }
 
-void Enter(SlotPanels& panels, const Record (&records)[SlotCount]) {
-  for (int slot = 0; slot < SlotCount; ++slot) {
-    const Record& record = records[slot];
-    if (record.person < PersonCount) panels.SelectPerson(slot, record.person);
-    panels.SetText(slot, TextField::Level, std::to_string(record.level));
-    panels.SetText(slot, TextField::HP, std::to_string(record.hp));
-    panels.SetText(slot, TextField::Ki, std::to_string(record.ki));
-    panels.SetText(slot, TextField::Experience, std::to_string(record.experience));
-  }
-}
-
 // Empty when the two are equal; otherwise where they first differ.
 std::string Difference(const Bytes& actual, const Bytes& expected) {
   if (actual.size() != expected.size())
@@ -100,7 +89,7 @@ TEST_P(EveryVariant, LoadShowsThePartyInRamAndSaveChangesOnlyItsFields) {
 
   Process::LoadSavestate(file, panels);
   ExpectShown(panels, Party);
-  Enter(panels, Edited);
+  EnterParty(panels, Edited);
   Process::SaveSavestate(file, panels);
 
   const Bytes saved = ReadFile(file);
@@ -679,7 +668,7 @@ TEST_P(RefusedOnSave, AfterALoadThatShowsTheParty) {
   WriteFile(file, original);
   Process::LoadSavestate(file, panels);
   ExpectShown(panels, Party);
-  Enter(panels, Edited);
+  EnterParty(panels, Edited);
   EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, refusal.says));
   EXPECT_TRUE(FailsWithFileAccess([&] { Process::SaveSavestate(file, panels); }, file, refusal.why));
   ExpectShown(panels, Edited);

@@ -84,15 +84,7 @@ void ExpectSamePanels(const SlotPanels& panels, const SlotPanels& expected) {
 
 MemorySlotPanels Showing(const Party& party) {
   MemorySlotPanels panels;
-  for (int slot = 0; slot < SlotCount; ++slot) {
-    const Record& record = party[slot];
-    panels.SelectPerson(slot, record.person);
-    for (auto [field, value] : {std::pair{TextField::Level, int{record.level}},
-                                {TextField::HP, int{record.hp}},
-                                {TextField::Ki, int{record.ki}},
-                                {TextField::Experience, int{record.experience}}})
-      panels.SetText(slot, field, std::to_string(value));
-  }
+  EnterParty(panels, party);
   return panels;
 }
 

@@ -62,6 +62,18 @@ void PutRecord(Bytes& bytes, int slot, const Record& record, std::size_t tableOf
   putWord(SlotField::Experience, record.experience);
 }
 
+void EnterParty(SlotPanels& panels, std::span<const Record, SlotCount> party) {
+  for (int slot = 0; slot < SlotCount; ++slot) {
+    const Record& record = party[static_cast<std::size_t>(slot)];
+    if (record.person < PersonCount) panels.SelectPerson(slot, record.person);
+    else panels.ClearPerson(slot);
+    panels.SetText(slot, TextField::Level, std::to_string(record.level));
+    panels.SetText(slot, TextField::HP, std::to_string(record.hp));
+    panels.SetText(slot, TextField::Ki, std::to_string(record.ki));
+    panels.SetText(slot, TextField::Experience, std::to_string(record.experience));
+  }
+}
+
 std::vector<std::string> PanelValues(const SlotPanels& panels) {
   std::vector<std::string> values;
   for (int slot = 0; slot < SlotCount; ++slot) {

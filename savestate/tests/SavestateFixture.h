@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ struct Record {
 };
 void PutRecord(Bytes& bytes, int slot, const Record& record,
                std::size_t tableOffset = static_cast<std::size_t>(Offset(TableFirstPosition)));
+
+// Enters a party into the panels as a user would: each slot's person selected (none when its
+// code has no entry in the person list) and its four values typed as decimal text.
+void EnterParty(SlotPanels& panels, std::span<const Record, SlotCount> party);
 
 // Every value the panels hold, slot by slot: the person's text, then the four texts.
 std::vector<std::string> PanelValues(const SlotPanels& panels);

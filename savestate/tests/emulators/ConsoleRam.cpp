@@ -38,10 +38,10 @@ std::string Where(const FoundRam& found) {
   return "at offset " + std::to_string(found.offset) + " of the file";
 }
 
-const std::array<SlotEdit, SlotCount>& PartyEdits() {
-  static const std::array<SlotEdit, SlotCount> edits{{
+const std::array<Record, SlotCount>& PartyEdits() {
+  static const std::array<Record, SlotCount> edits{{
       {11, 255, 65535, 65535, 65535},
-      {std::nullopt, 0, 0, 0, 0},
+      {0xFF, 0, 0, 0, 0},  // no person in the list
       {0, 1, 1, 1, 1},
       {3, 99, 999, 500, 40000},
       {7, 128, 32768, 256, 12345},
@@ -53,28 +53,12 @@ const std::array<SlotEdit, SlotCount>& PartyEdits() {
   return edits;
 }
 
-void ApplyEdits(SlotPanels& panels, const std::array<SlotEdit, SlotCount>& edits) {
-  for (int slot = 0; slot < SlotCount; ++slot) {
-    const SlotEdit& edit = edits[static_cast<std::size_t>(slot)];
-    if (edit.person) panels.SelectPerson(slot, *edit.person);
-    else panels.ClearPerson(slot);
-    panels.SetText(slot, TextField::Level, std::to_string(edit.level));
-    panels.SetText(slot, TextField::HP, std::to_string(edit.hp));
-    panels.SetText(slot, TextField::Ki, std::to_string(edit.ki));
-    panels.SetText(slot, TextField::Experience, std::to_string(edit.experience));
-  }
-}
-
-Bytes EditedTable(const Bytes& table, const std::array<SlotEdit, SlotCount>& edits) {
+Bytes EditedTable(const Bytes& table, const std::array<Record, SlotCount>& party) {
   Bytes edited = table;
   for (int slot = 0; slot < SlotCount; ++slot) {
-    const SlotEdit& edit = edits[static_cast<std::size_t>(slot)];
-    const std::uint8_t person =
-        edit.person ? static_cast<std::uint8_t>(*edit.person) : edited[static_cast<std::size_t>(slot * SlotStride)];
-    PutRecord(edited, slot,
-              {person, static_cast<std::uint8_t>(edit.level), static_cast<std::uint16_t>(edit.hp),
-               static_cast<std::uint16_t>(edit.ki), static_cast<std::uint16_t>(edit.experience)},
-              0);
+    Record record = party[static_cast<std::size_t>(slot)];
+    if (record.person >= PersonCount) record.person = edited[static_cast<std::size_t>(slot * SlotStride)];
+    PutRecord(edited, slot, record, 0);
   }
   return edited;
 }

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "SavestateFixture.h"
 #include "TestRom.h"
-#include "savestate/SlotPanels.h"
 
 namespace savestate::tests::emulators {
 
@@ -27,22 +27,12 @@ FoundRam ReadConsoleRam(const std::string& fileName);
 // "at offset 72 of 5080 bytes decoded" or "at offset 93 of the file".
 std::string Where(const FoundRam& found);
 
-// One slot's edit: the person to select (none: the slot is left with no person, so the
-// stored byte stays) and the four values.
-struct SlotEdit {
-  std::optional<int> person;
-  unsigned level, hp, ki, experience;
-};
+// The party the round trips enter (EnterParty), extremes included: level 255, HP, Ki and
+// experience 65535, zeros, and a slot with no person selected, whose stored byte stays.
+const std::array<Record, SlotCount>& PartyEdits();
 
-// The nine edits of the round trips, extremes included: level 255, HP, Ki and experience
-// 65535, zeros, and a slot with no person selected.
-const std::array<SlotEdit, SlotCount>& PartyEdits();
-
-// Puts the edits into the panels as a user would type them.
-void ApplyEdits(SlotPanels& panels, const std::array<SlotEdit, SlotCount>& edits);
-
-// The party table (216 bytes) the edits make of `table`.
-Bytes EditedTable(const Bytes& table, const std::array<SlotEdit, SlotCount>& edits);
+// The party table (216 bytes) that entering `party` makes of `table`.
+Bytes EditedTable(const Bytes& table, const std::array<Record, SlotCount>& party);
 
 // The ROM's RAM with `table` at $0300, and at $0600 the mirror `mirror`.
 Bytes RamWith(const Bytes& table, const Bytes& mirror);

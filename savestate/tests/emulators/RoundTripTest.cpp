@@ -144,7 +144,7 @@ void ExpectRefused(const std::string& damaged, std::string_view how, std::string
   SCOPED_TRACE(std::string(how));
   const Bytes before = ReadFile(damaged);
   MemorySlotPanels panels;
-  ApplyEdits(panels, PartyEdits());
+  EnterParty(panels, PartyEdits());
   const auto shown = PanelValues(panels);
   try {
     Process::LoadSavestate(damaged, panels);
@@ -180,7 +180,7 @@ TEST_P(EmulatorRoundTrip, EditedPartyReachesTheGame) {
   MemorySlotPanels panels;
   Process::LoadSavestate(edited, panels);
   ExpectPartyOfRom(panels);
-  ApplyEdits(panels, PartyEdits());
+  EnterParty(panels, PartyEdits());
   Process::SaveSavestate(edited, panels);
   const Bytes editedTable = EditedTable(RomTable(), PartyEdits());
   const FoundRam saved = ReadConsoleRam(edited);

@@ -42,8 +42,9 @@ start_emulator() {
   timeout --kill-after=3 "$emulator_seconds" "$@" >>"$emulator_log" 2>&1 &
   emulator_pid=$!
   # Until the forked shell has become timeout, emulator_running cannot tell it.
-  if ! poll_until "$wait_seconds" timeout_started; then
-    echo "timeout did not start" >&2
+  if ! poll_until "$wait_seconds" --while "$emulator_pid" timeout_started; then
+    echo "the emulator did not start under timeout, or ended at once; its log:" >&2
+    cat "$emulator_log" >&2
     return 1
   fi
 }
