@@ -68,13 +68,6 @@ bool CopyExtendedAttributes(int from, int to) {
   return true;
 }
 
-int TruncateDescriptor(int descriptor, std::int64_t size) {
-  int result;
-  do result = ::ftruncate(descriptor, static_cast<off_t>(size));
-  while (result != 0 && errno == EINTR);
-  return result;
-}
-
 }  // namespace
 
 bool VersionOfName(const std::string& path, FileVersion& version) {
@@ -87,6 +80,11 @@ bool VersionOfName(const std::string& path, FileVersion& version) {
 mode_t TypeOfName(const std::string& path) {
   struct statx status;
   return Statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE, status) ? status.stx_mode & S_IFMT : 0;
+}
+
+bool NameHasIdentity(const std::string& path, const FileVersion& identity) {
+  struct statx named;
+  return Statx(AT_FDCWD, path.c_str(), 0, STATX_INO, named) && VersionOf(named).SameFile(identity);
 }
 
 OpenFile::OpenFile(const std::string& path, int flags, std::string reportName, mode_t mode)
@@ -141,19 +139,17 @@ void OpenFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes)
 }
 
 void OpenFile::Reserve(std::int64_t offset, std::int64_t length) {
-  const std::int64_t size = Size();
   int error;
   do error = ::posix_fallocate(descriptor_, static_cast<off_t>(offset), static_cast<off_t>(length));
   while (error == EINTR);
-  if (error == 0) return;
-  // A file system may grow the file part of the way before it runs out of space: undo
-  // that, or leave it to the report of the failure that matters.
-  if (Size() != size) TruncateDescriptor(descriptor_, size);
-  throw FileFailure("make room in", reportName_, error);
+  if (error != 0) throw FileFailure("make room in", reportName_, error);
 }
 
 void OpenFile::Truncate(std::int64_t size) {
-  if (TruncateDescriptor(descriptor_, size) != 0) throw FileFailure("write to", reportName_, errno);
+  int result;
+  do result = ::ftruncate(descriptor_, static_cast<off_t>(size));
+  while (result != 0 && errno == EINTR);
+  if (result != 0) throw FileFailure("write to", reportName_, errno);
 }
 
 void OpenFile::Sync() {
@@ -190,12 +186,6 @@ FileVersion OpenFile::Version() const {
   return VersionOf(status);
 }
 
-FileVersion OpenFile::Identity() const {
-  struct statx status;
-  if (!Statx(descriptor_, "", AT_EMPTY_PATH, STATX_INO, status)) throw FileFailure("read", reportName_, errno);
-  return VersionOf(status);
-}
-
 bool OpenFile::HasIdentity(const FileVersion& identity) const {
   struct statx mine;
   return Statx(descriptor_, "", AT_EMPTY_PATH, STATX_INO, mine) && VersionOf(mine).SameFile(identity);
@@ -203,9 +193,7 @@ bool OpenFile::HasIdentity(const FileVersion& identity) const {
 
 bool OpenFile::IsNamedBy(const std::string& path) const {
   struct statx mine;
-  struct statx named;
-  return Statx(descriptor_, "", AT_EMPTY_PATH, STATX_INO, mine) &&
-         Statx(AT_FDCWD, path.c_str(), 0, STATX_INO, named) && VersionOf(mine).SameFile(VersionOf(named));
+  return Statx(descriptor_, "", AT_EMPTY_PATH, STATX_INO, mine) && NameHasIdentity(path, VersionOf(mine));
 }
 
 bool OpenFile::IsKernelFile() const {

@@ -44,6 +44,9 @@ bool VersionOfName(const std::string& path, FileVersion& version);
 // asked.
 mode_t TypeOfName(const std::string& path);
 
+// Whether `path` names, through symbolic links, the file of `identity` (its device and inode).
+bool NameHasIdentity(const std::string& path, const FileVersion& identity);
+
 class OpenFile {
 public:
   enum class Lock { Held, HeldElsewhere, Unsupported };
@@ -67,8 +70,9 @@ public:
   // write that makes no progress is a failure.
   void WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes);
   // Allocates the byte range before it is written, growing a shorter file with zeros, so
-  // that a full disk or the file-size limit fails here rather than halfway through. A
-  // file system that grew the file part of the way is cut back.
+  // that a full disk or the file-size limit fails here rather than halfway through. A file
+  // system may grow the file part of the way before it fails: the caller, which puts the
+  // file back as it was on any failure, cuts it back.
   void Reserve(std::int64_t offset, std::int64_t length);
   // Cuts or grows the file to `size` bytes.
   void Truncate(std::int64_t size);
@@ -83,9 +87,7 @@ public:
   // Its device and inode, size and change time. Asking for the change time makes the
   // kernel stamp the next write with a fine-grained time: ask only where it is needed.
   FileVersion Version() const;
-  // Its device and inode alone (the rest of the version left empty); whether it is the file
-  // of that identity; and whether `path` names it.
-  FileVersion Identity() const;
+  // Whether it is the file of `identity` (its device and inode); and whether `path` names it.
   bool HasIdentity(const FileVersion& identity) const;
   bool IsNamedBy(const std::string& path) const;
   // A file of proc or sysfs: reading it can have effects (/proc/kmsg consumes the log).

@@ -19,14 +19,17 @@ constexpr int Attempts = 3;
 
 std::function<void()> BeforeCommit;
 
-// Step 2: opens the file and locks it, so that saves of one file by several programs take
-// turns. A save that waited may find the file replaced by the one before it: the name is
-// then opened again.
-void OpenLockedForSave(std::optional<SavestateFile>& file, const std::string& fileName) {
+// Steps 2 and 3: opens the file and locks it, so that saves of one file by several
+// programs take turns, and returns the version of the file locked. A save that waited may
+// find the file replaced by the one before it: the name is then opened again.
+FileVersion OpenLockedForSave(std::optional<SavestateFile>& file, const std::string& fileName) {
   for (int attempt = 1;; ++attempt) {
     file.emplace(fileName, OpenMode::ReadWrite);
     file->LockForSave();
-    if (file->IsStillNamed()) return;
+    // Asking for the change time makes the kernel stamp the next write to the file with a
+    // fine-grained one, so that even a write within the same clock tick is seen.
+    const FileVersion version = file->Version();
+    if (NameHasIdentity(fileName, version)) return version;
     if (attempt == Attempts) throw FileFailure("save", fileName, "another program keeps replacing it");
   }
 }
@@ -41,30 +44,30 @@ void WriteWordAlone(const SameFile& file, std::int64_t offset, std::span<const s
 }
 
 // Step 6, InPlace: first room for the whole table, then the person and level bytes, then
-// each word by a write of its own.
-void WriteFields(SavestateFile& file, std::int64_t tableOffset, const std::vector<FieldWrite>& fields) {
+// each word by a write of its own into the file `read` is the version of.
+void WriteFields(SavestateFile& file, const FileVersion& read, std::int64_t tableOffset,
+                 const std::vector<FieldWrite>& fields) {
   file.Reserve(tableOffset, TableSpan);
   const auto at = [&](const FieldWrite& field) { return tableOffset + static_cast<std::int64_t>(field.index); };
   for (const FieldWrite& field : fields)
     if (field.length == 1) file.WriteAt(at(field), std::span(field.bytes).first(1));
-  const SameFile same{file};
+  const SameFile same{file, read};
   for (const FieldWrite& field : fields)
     if (field.length == 2) WriteWordAlone(same, at(field), field.bytes);
 }
 
 // Step 6, InPlace, all or nothing: when anything fails, the table's bytes as read
-// (`original`) go back and the file gets its old size again. False, with nothing written,
-// when the file is no longer the version read.
-bool SaveInPlace(SavestateFile& file, std::int64_t tableOffset, const TableBytes& original,
+// (`original`) go back and the file gets its old size again, the size of the version read.
+// False, with nothing written, when the file is no longer that version.
+bool SaveInPlace(SavestateFile& file, const FileVersion& read, std::int64_t tableOffset, const TableBytes& original,
                  const std::vector<FieldWrite>& fields, const std::function<bool()>& stillAsRead) {
-  const std::int64_t size = file.Size();
-  const auto kept = static_cast<std::size_t>(std::clamp<std::int64_t>(size - tableOffset, 0, TableSpan));
+  const auto kept = static_cast<std::size_t>(std::clamp<std::int64_t>(read.size - tableOffset, 0, TableSpan));
   CheckFileSizeLimit(tableOffset + TableSpan, file.name());
   if (!stillAsRead()) return false;
-  WriteOrRestore([&] { WriteFields(file, tableOffset, fields); },
+  WriteOrRestore([&] { WriteFields(file, read, tableOffset, fields); },
                  [&] {
                    file.WriteAt(tableOffset, std::span(original).first(kept));
-                   if (file.Size() != size) file.Truncate(size);
+                   if (file.Size() != read.size) file.Truncate(read.size);
                  });
   return true;
 }
@@ -115,12 +118,9 @@ SaveWay SaveParty(std::optional<SavestateFile>& file, const std::string& fileNam
   const HeldSignals held;  // step 2: a signal acts once the file is whole again (step 7)
   const FileScope scope(file);
   for (int attempt = 1;; ++attempt) {
-    // Step 2: open and lock.
-    OpenLockedForSave(file, fileName);
-    // Step 3: the version, then the party, read afresh: the file may have changed since the
-    // load. Asking for the change time makes the kernel stamp the next write to the file
-    // with a fine-grained one, so that even a write within the same clock tick is seen.
-    const FileVersion read = file->Version();
+    // Steps 2 and 3: open and lock, the version, then the party, read afresh: the file may
+    // have changed since the load.
+    const FileVersion read = OpenLockedForSave(file, fileName);
     RamPlace place = LocateParty(*file);
     const TableBytes table = ReadTable(*file, place);
     // Step 4: the party last loaded, or newer progress.
@@ -136,7 +136,7 @@ SaveWay SaveParty(std::optional<SavestateFile>& file, const std::string& fileNam
     };
     std::optional<SaveWay> way;
     if (place.decoded) way = SaveDecoded(*file, place, fields, stillAsRead);
-    else if (SaveInPlace(*file, TableOffset(place), table, fields, stillAsRead)) way = SaveWay::InPlace;
+    else if (SaveInPlace(*file, read, TableOffset(place), table, fields, stillAsRead)) way = SaveWay::InPlace;
     if (way) {
       // Step 7: close, which unlocks; held signals act as `held` goes.
       file->Close();

@@ -83,8 +83,4 @@ void SavestateFile::LockForSave() {
   }
 }
 
-bool SavestateFile::IsStillNamed() const {
-  return IsNamedBy(name());
-}
-
 }  // namespace savestate

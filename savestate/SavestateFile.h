@@ -32,8 +32,6 @@ public:
   // until closed; fails saying another program is saving it. Where the file system has no
   // locks, goes on without one.
   void LockForSave();
-  // True while the name still refers to the file that is open.
-  bool IsStillNamed() const;
 
 private:
   // Refuses what is open unless it is a regular file.
@@ -41,10 +39,10 @@ private:
 };
 
 // The name of a file open in the same save, opened again for a write of its own, and that
-// file's identity, asked once for all such writes.
+// file's identity (its version as the save read it).
 struct SameFile {
   const SavestateFile& open;
-  FileVersion identity = open.Identity();
+  const FileVersion& identity;
 };
 
 }  // namespace savestate

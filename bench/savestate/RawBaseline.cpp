@@ -219,10 +219,18 @@ void RawLoad(const char* path, Table& table) {
 }
 
 void RawSave(const char* path, const Table& table) {
+  struct statx status;
+  Statx(AT_FDCWD, path, 0, STATX_TYPE, status);
   const int bytePass = OpenReadWrite(path);
+  Statx(bytePass, "", AT_EMPTY_PATH, STATX_TYPE, status);
   Check(::flock(bytePass, LOCK_EX) == 0, "flock");
+  constexpr unsigned Version = STATX_INO | STATX_SIZE | STATX_CTIME;
+  Statx(bytePass, "", AT_EMPTY_PATH, Version, status);
   std::uint8_t header[16];
   Check(::pread(bytePass, header, sizeof header, 0) >= 0, "pread");
+  Table original;
+  Check(::pread(bytePass, original.data(), original.size(), Offset(TableFirstPosition)) >= 0, "pread");
+  Statx(AT_FDCWD, path, 0, Version, status);
   Check(::posix_fallocate(bytePass, Offset(TableFirstPosition), TableSpan) == 0, "posix_fallocate");
   for (int slot = 0; slot < SlotCount; ++slot)
     for (SlotField field : {SlotField::Person, SlotField::Level})
@@ -231,6 +239,7 @@ void RawSave(const char* path, const Table& table) {
   for (int slot = 0; slot < SlotCount; ++slot)
     for (TextField field : WordFields) {
       const int word = OpenReadWrite(path);
+      Statx(word, "", AT_EMPTY_PATH, STATX_INO, status);
       WriteFromTable(word, table, Position(slot, field), 2);
       Check(::close(word) == 0, "close");
     }

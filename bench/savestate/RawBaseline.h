@@ -11,10 +11,14 @@ namespace bench {
 // the descriptor, a pread of the 16-byte header and one of the party table, close.
 void RawLoad(const char* path, Table& table);
 
-// The save's shape of calls: an open, a lock and a pread of the header; a posix_fallocate
-// of the table and a one-byte pwrite for each person and level byte (18); then for each of
-// the 27 words an open, one two-byte pwrite and a close; the first open's close; then the
-// reload of RawLoad. Writes the bytes `table` holds.
+// The save's shape of calls, with the checks a save that never writes into another file
+// cannot skip: the safe open of RawLoad, a lock, a statx of the version (device, inode, size,
+// change time), a pread of the header and one of the table (kept for a roll-back); a statx
+// of the name's version before the first write, as another program may have written the
+// file meanwhile; a posix_fallocate of the table and a one-byte pwrite for each person and
+// level byte (18); then for each of the 27 words an open, a statx of the inode (the name may
+// hold another file by now), one two-byte pwrite and a close; the first open's close; then
+// the reload of RawLoad. Writes the bytes `table` holds.
 void RawSave(const char* path, const Table& table);
 
 // How a savestate's data is decoded and encoded at the least: zlib called directly, at
