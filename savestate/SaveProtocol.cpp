@@ -34,9 +34,10 @@ FileVersion OpenLockedForSave(std::optional<SavestateFile>& file, const std::str
   }
 }
 
-// Writes a word, low byte first, into the file opened by its name again for this word
-// alone. The reopening checks, before each word, that the name still holds the very file
-// the save began with: a word never goes into a file that took the name meanwhile.
+// Writes a word, low byte first, as PutWord writes one: the file opened by its name again
+// for this word alone, written and closed, the word writes that every save of this program
+// has made. The reopening checks, before each word, that the name still holds the very
+// file the save began with: a word never goes into a file that took the name meanwhile.
 void WriteWordAlone(const SameFile& file, std::int64_t offset, std::span<const std::uint8_t, 2> bytes) {
   SavestateFile own(file);
   own.WriteAt(offset, bytes);
