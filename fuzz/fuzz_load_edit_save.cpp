@@ -98,7 +98,7 @@ struct Contents {
 
 Contents ReadContents() {
   SavestateFile file(SavestatePath(), OpenMode::ReadWriteOrRead);
-  RamPlace place = LocateParty(file);
+  RamPlace place = LocateParty(file).place;
   const auto tableOffset = static_cast<std::size_t>(TableOffset(place));
   if (place.decoded) return {std::move(*place.decoded), tableOffset};
   return {ReadFile(SavestatePath()), tableOffset};

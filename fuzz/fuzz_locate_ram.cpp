@@ -33,7 +33,7 @@ const std::string& SavestatePath() {
   return path;
 }
 
-std::optional<RamPlace> Locate(const Format* claimant) {
+std::optional<FoundParty> Locate(const Format* claimant) {
   SavestateFile file(SavestatePath(), OpenMode::ReadWriteOrRead);
   try {
     return LocateParty(file);
@@ -47,8 +47,8 @@ std::optional<RamPlace> Locate(const Format* claimant) {
   }
 }
 
-bool SamePlace(const RamPlace& a, const RamPlace& b) {
-  return TableOffset(a) == TableOffset(b) && a.decoded == b.decoded;
+bool SamePlace(const FoundParty& a, const FoundParty& b) {
+  return TableOffset(a.place) == TableOffset(b.place) && a.place.decoded == b.place.decoded;
 }
 
 // The whole RAM around the table lies inside `size` bytes.
@@ -63,33 +63,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const tests::Bytes file(data, data + size);
   const Format* claimant = ClaimingFormat(ByteSpan(data, std::min(size, ClaimSize)));
   tests::WriteFile(SavestatePath(), file);
-  const std::optional<RamPlace> place = Locate(claimant);
-  if (!place) return 0;
-  const std::optional<RamPlace> again = Locate(claimant);
-  Require(again && SamePlace(*again, *place), "reading the same file twice gives another place");
+  const std::optional<FoundParty> found = Locate(claimant);
+  if (!found) return 0;
+  const std::optional<FoundParty> again = Locate(claimant);
+  Require(again && SamePlace(*again, *found), "reading the same file twice gives another place");
+  const RamPlace& place = found->place;
 
   if (!claimant) {
-    Require(!place->decoded && TableOffset(*place) == Offset(TableFirstPosition),
+    Require(!place.decoded && TableOffset(place) == Offset(TableFirstPosition),
             "the table of a file that no format claims is not at its fixed place");
     return 0;
   }
-  if (!place->decoded) {
+  if (!place.decoded) {
     // A classic file whose sections cannot be walked keeps the table's fixed place.
-    Require(RamInside(TableOffset(*place), size) || TableOffset(*place) == Offset(TableFirstPosition),
+    Require(RamInside(TableOffset(place), size) || TableOffset(place) == Offset(TableFirstPosition),
             "the RAM does not lie inside the file");
     return 0;
   }
-  Require(RamInside(TableOffset(*place), place->decoded->size()), "the RAM does not lie inside the decoded data");
+  Require(RamInside(TableOffset(place), place.decoded->size()), "the RAM does not lie inside the decoded data");
   tests::Bytes encoded;
   try {
-    encoded = place->encode(*place->decoded);
+    encoded = place.encode(found->file, *place.decoded);
   } catch (const Failure& failure) {
     Require(failure.kind() == FailureKind::FileAccess, "encoding fails other than by file access");
     return 0;
   }
   tests::WriteFile(SavestatePath(), encoded);
-  const std::optional<RamPlace> reread =
+  const std::optional<FoundParty> reread =
       Locate(ClaimingFormat(ByteSpan(encoded).first(std::min(encoded.size(), ClaimSize))));
-  Require(reread && SamePlace(*reread, *place), "decoded data encoded again reads back otherwise");
+  Require(reread && SamePlace(*reread, *found), "decoded data encoded again reads back otherwise");
   return 0;
 }

@@ -37,27 +37,27 @@ RamPlace Locate(const Format& format, const Bytes& bytes) {
 
 }  // namespace
 
-RamPlace LocateParty(SavestateFile& file) {
+FoundParty LocateParty(SavestateFile& file) {
   std::array<std::uint8_t, ClaimSize> first{};
   const std::size_t firstRead = file.ReadAt(0, first);
   const Format* format = ClaimingFormat(std::span(first).first(firstRead));
   if (!format) {
     RamPlace fixed;  // no format: the classic fixed position, in the file as it is
     fixed.offset = static_cast<std::size_t>(Offset(TableFirstPosition)) - TableInRam;
-    return fixed;
+    return {std::move(fixed), {}};
   }
 
-  const Bytes bytes = ReadWhole(file, *format);
+  Bytes bytes = ReadWhole(file, *format);
   RamPlace ram;
   try {
     ram = Locate(*format, bytes);
   } catch (const Unreadable& why) {
     throw Refusal("read", file.name(), *format, why);
   }
-  if (!ram.decoded) return ram;
-  ram.encode = [encode = std::move(ram.encode), fileName = file.name(), format](ByteSpan decoded) {
+  if (!ram.decoded) return {std::move(ram), {}};
+  ram.encode = [encode = std::move(ram.encode), fileName = file.name(), format](ByteSpan given, ByteSpan decoded) {
     try {
-      Bytes bytes = encode(decoded);
+      Bytes bytes = encode(given, decoded);
       // Never write what the load would refuse.
       if (bytes.size() > MaxFileSize)
         throw Unreadable("that would grow to " + std::to_string(bytes.size()) +
@@ -67,7 +67,7 @@ RamPlace LocateParty(SavestateFile& file) {
       throw Refusal("save", fileName, *format, why);
     }
   };
-  return ram;
+  return {std::move(ram), std::move(bytes)};
 }
 
 TableBytes ReadTable(const SavestateFile& file, const RamPlace& place) {

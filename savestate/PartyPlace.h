@@ -10,13 +10,20 @@
 
 namespace savestate {
 
-// Finds the format that claims the file and the console RAM in it (RamPlace, Format.h):
-// either in the file itself, to be edited in place, or in data decoded from it, which a
-// save encodes into a whole new file. A file that no format claims has the table at its
-// fixed place. Throws a file-access Failure that says what the file is and why when a
-// claimed file makes no sense or cannot be edited safely; the place's `encode` throws one
-// when the new file cannot be made, or would make a file the load refuses.
-RamPlace LocateParty(SavestateFile& file);
+// Where the console RAM lies in an open savestate (RamPlace, Format.h): either in the file
+// itself, to be edited in place, or in data decoded from it, which a save encodes into a
+// whole new file: the place's `encode` is then given the file's bytes as read.
+struct FoundParty {
+  RamPlace place;
+  Bytes file;  // empty when the RAM lies in the file as stored
+};
+
+// Finds the format that claims the file and the console RAM in it. A file that no format
+// claims has the table at its fixed place. Throws a file-access Failure that says what the
+// file is and why when a claimed file makes no sense or cannot be edited safely; the
+// place's `encode` throws one when the new file cannot be made, or would make a file the
+// load refuses.
+FoundParty LocateParty(SavestateFile& file);
 
 // Where the table starts: in the file, or in the decoded data.
 inline std::int64_t TableOffset(const RamPlace& place) {

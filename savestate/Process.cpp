@@ -92,7 +92,7 @@ void LoadSavestate(const std::string& fileName, SlotPanels& panels) {
   {
     FileNumberScope scope;
     FileNumber.emplace(fileName, OpenMode::ReadWriteOrRead);
-    table = ReadTable(*FileNumber, LocateParty(*FileNumber));
+    table = ReadTable(*FileNumber, LocateParty(*FileNumber).place);
     FileNumber->Close();
   }
   Loaded = LoadedParty{fileName, FingerprintOf(table)};

@@ -81,11 +81,12 @@ void PatchTable(std::span<std::uint8_t, TableSpan> table, const std::vector<Fiel
 
 // Step 6, Replaced or Overwritten: the fields go into the data decoded from the file, which
 // is encoded into the file's new contents. None when the file is no longer the version read.
-std::optional<SaveWay> SaveDecoded(SavestateFile& file, RamPlace& place, const std::vector<FieldWrite>& fields,
+std::optional<SaveWay> SaveDecoded(SavestateFile& file, FoundParty& party, const std::vector<FieldWrite>& fields,
                                    const std::function<bool()>& stillAsRead) {
-  Bytes& decoded = *place.decoded;
-  PatchTable(std::span(decoded).subspan(static_cast<std::size_t>(TableOffset(place))).first<TableSpan>(), fields);
-  return RewriteFile(file, place.encode(decoded), stillAsRead);
+  Bytes& decoded = *party.place.decoded;
+  PatchTable(std::span(decoded).subspan(static_cast<std::size_t>(TableOffset(party.place))).first<TableSpan>(),
+             fields);
+  return RewriteFile(file, party.place.encode(party.file, decoded), stillAsRead);
 }
 
 // Empties the slot of the open file on every way out, which closes and unlocks it.
@@ -122,8 +123,8 @@ SaveWay SaveParty(std::optional<SavestateFile>& file, const std::string& fileNam
     // Steps 2 and 3: open and lock, the version, then the party, read afresh: the file may
     // have changed since the load.
     const FileVersion read = OpenLockedForSave(file, fileName);
-    RamPlace place = LocateParty(*file);
-    const TableBytes table = ReadTable(*file, place);
+    FoundParty party = LocateParty(*file);
+    const TableBytes table = ReadTable(*file, party.place);
     // Step 4: the party last loaded, or newer progress.
     const bool changed = loaded && *loaded != FingerprintOf(table);
     if (changed && options.stopIfPartyChanged) throw PartyChanged(fileName);
@@ -136,8 +137,8 @@ SaveWay SaveParty(std::optional<SavestateFile>& file, const std::string& fileNam
       return VersionOfName(fileName, now) && now == read;
     };
     std::optional<SaveWay> way;
-    if (place.decoded) way = SaveDecoded(*file, place, fields, stillAsRead);
-    else if (SaveInPlace(*file, read, TableOffset(place), table, fields, stillAsRead)) way = SaveWay::InPlace;
+    if (party.place.decoded) way = SaveDecoded(*file, party, fields, stillAsRead);
+    else if (SaveInPlace(*file, read, TableOffset(party.place), table, fields, stillAsRead)) way = SaveWay::InPlace;
     if (way) {
       // Step 7: close, which unlocks; held signals act as `held` goes.
       file->Close();

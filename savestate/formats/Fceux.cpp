@@ -30,13 +30,12 @@ RamPlace LocateCompressed(ByteSpan file, std::uint32_t size, std::uint32_t store
   Bytes sections = Inflate(file.subspan(HeaderSize, stored), size);
   const std::size_t ram = FindSectionRam(sections, 0, sections.size());
   // The header keeps its magic, size and version; only the stream's size changes.
-  Encoder encode = [header = Bytes(file.begin(), file.begin() + HeaderSize),
-                    trailing = Bytes(file.begin() + HeaderSize + stored, file.end())](ByteSpan newSections) {
+  Encoder encode = [stored](ByteSpan given, ByteSpan newSections) {
     const Bytes stream = Deflate(newSections);
-    Bytes bytes = header;
+    Bytes bytes(given.begin(), given.begin() + HeaderSize);
     PutLittleEndian32(bytes, 12, static_cast<std::uint32_t>(stream.size()));
     bytes.insert(bytes.end(), stream.begin(), stream.end());
-    bytes.insert(bytes.end(), trailing.begin(), trailing.end());
+    bytes.insert(bytes.end(), given.begin() + HeaderSize + stored, given.end());
     return bytes;
   };
   return InDecoded(std::move(sections), {ram, std::nullopt, {}}, std::move(encode));

@@ -21,8 +21,9 @@ using ByteSpan = std::span<const std::uint8_t>;
 // The console's work RAM, $0000-$07FF, which every format stores whole, once.
 inline constexpr std::size_t RamSize = 0x800;
 
-// The bytes a format was given, rebuilt around changed decoded data.
-using Encoder = std::function<Bytes(ByteSpan decoded)>;
+// The bytes a format was given (`given`, as they were when it found the RAM), rebuilt around
+// changed decoded data. The caller keeps the given bytes, so that no format copies them.
+using Encoder = std::function<Bytes(ByteSpan given, ByteSpan decoded)>;
 
 // Where the RAM lies in the bytes a format was given.
 struct RamPlace {

@@ -44,7 +44,7 @@ RamPlace Locate(ByteSpan file) {
   header.Skip(header.U32());  // the packed preview
   header.Skip(header.U32());  // the ROM's name
   const bool packed = header.U8() != 0;
-  if (!packed) return InPart(header.at(), LocateInRecords(file.subspan(header.at())), {});
+  if (!packed) return InPart(header.at(), file.size() - header.at(), LocateInRecords(file.subspan(header.at())), {});
 
   const std::uint32_t rawSize = header.U32();
   const std::size_t packedSizeAt = header.at();
@@ -55,13 +55,13 @@ RamPlace Locate(ByteSpan file) {
   const ByteSpan stream =
       Cursor(file, header.at(), "whose compressed data runs past the end of the file").Take(packedSize);
   Bytes records = Inflate(stream, rawSize);
-  Encoder encode = [head = Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(packedSizeAt + 4)),
-                    trailing = Bytes(stream.end(), file.end()), packedSizeAt](ByteSpan newRecords) {
+  const std::size_t streamEnd = static_cast<std::size_t>(stream.data() - file.data()) + stream.size();
+  Encoder encode = [packedSizeAt, streamEnd](ByteSpan given, ByteSpan newRecords) {
     const Bytes newStream = Deflate(newRecords);
-    Bytes bytes = head;
+    Bytes bytes(given.begin(), given.begin() + static_cast<std::ptrdiff_t>(packedSizeAt + 4));
     PutLittleEndian32(bytes, packedSizeAt, static_cast<std::uint32_t>(newStream.size()));
     bytes.insert(bytes.end(), newStream.begin(), newStream.end());
-    bytes.insert(bytes.end(), trailing.begin(), trailing.end());
+    bytes.insert(bytes.end(), given.begin() + static_cast<std::ptrdiff_t>(streamEnd), given.end());
     return bytes;
   };
   RamPlace inRecords = LocateInRecords(records);

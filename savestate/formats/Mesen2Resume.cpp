@@ -29,10 +29,8 @@ RamPlace Locate(ByteSpan file) {
   if (!entry) throw Unreadable(ZipArchiveFormat.description, std::string(NotASavestate));
   Bytes state = ZipEntryContent(*entry);
   RamPlace inState = Mesen2Format.locate(state);
-  entry->data = {};  // the encoder keeps a copy of the archive, not the file it was found in
-  Encoder encode = [archive = Bytes(file.begin(), file.end()), entry = *entry](ByteSpan newState) {
-    return ReplaceZipEntry(archive, entry, newState);
-  };
+  entry->data = {};  // the encoder keeps the entry's index and times, not a view of the file
+  Encoder encode = [entry = *entry](ByteSpan given, ByteSpan newState) { return ReplaceZipEntry(given, entry, newState); };
   return InDecoded(std::move(state), std::move(inState), std::move(encode));
 }
 

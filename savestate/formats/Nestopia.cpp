@@ -50,14 +50,14 @@ RamPlace Locate(ByteSpan file) {
   if (ram[0] != Zlib) throw Unreadable("whose console RAM is stored in a way the editor does not know");
   // A new stream changes the length of the RAM chunk and of the two chunks around it.
   const std::array<std::size_t, 3> lengths{LengthOffset(file, tree), LengthOffset(file, cpu), LengthOffset(file, ram)};
-  Encoder encode = [file = Bytes(file.begin(), file.end()), dataAt, oldSize = data.size(), lengths](ByteSpan newRam) {
+  Encoder encode = [dataAt, oldSize = data.size(), lengths](ByteSpan given, ByteSpan newRam) {
     const Bytes stream = Deflate(newRam);
-    Bytes bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(dataAt));
+    Bytes bytes(given.begin(), given.begin() + static_cast<std::ptrdiff_t>(dataAt));
     bytes.insert(bytes.end(), stream.begin(), stream.end());
-    bytes.insert(bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(dataAt + oldSize), file.end());
+    bytes.insert(bytes.end(), given.begin() + static_cast<std::ptrdiff_t>(dataAt + oldSize), given.end());
     for (const std::size_t at : lengths)
-      PutLittleEndian32(
-          bytes, at, static_cast<std::uint32_t>(LittleEndian32(ByteSpan(file).subspan(at)) - oldSize + stream.size()));
+      PutLittleEndian32(bytes, at,
+                        static_cast<std::uint32_t>(LittleEndian32(given.subspan(at)) - oldSize + stream.size()));
     return bytes;
   };
   return InDecoded(Inflate(data, RamSize), {0, std::nullopt, {}}, std::move(encode));

@@ -46,13 +46,13 @@ RamPlace LocateRastate(ByteSpan data) {
     const ByteSpan block = blocks.Take(size);
     blocks.Skip((8 - size % 8) % 8);
     if (!StartsWith(id, "MEM ")) continue;
-    Rebuild rebuild = [data = Bytes(data.begin(), data.end()), at, size](ByteSpan newCore) {
+    Rebuild rebuild = [at, size](ByteSpan given, ByteSpan newCore) {
       if (newCore.size() != size) throw Unreadable("whose core state would change its size");
-      Bytes bytes = data;
+      Bytes bytes(given.begin(), given.end());
       std::copy(newCore.begin(), newCore.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
       return bytes;
     };
-    return InPart(at, LocateCoreState(block), std::move(rebuild));
+    return InPart(at, size, LocateCoreState(block), std::move(rebuild));
   }
 }
 
@@ -60,25 +60,24 @@ RamPlace LocateUncompressed(ByteSpan data) {
   return StartsWith(data, RastateMagic) ? LocateRastate(data) : LocateCoreState(data);
 }
 
-// What a save keeps of an RZIP file as it was read, so that a chunk whose data did not
-// change is written again as it was stored: a save then deflates only the chunks the party
-// lies in, however many tiny chunks the file has.
+// What a save keeps of an RZIP file's data as it was read, so that a chunk whose data did
+// not change is written again as it was stored in the file: a save then deflates only the
+// chunks the party lies in, however many tiny chunks the file has.
 struct RzipAsRead {
-  Bytes file;
   Bytes data;
   std::uint32_t chunkSize;
   std::size_t end;  // of the last chunk
 };
 
-// The chunks of `newData`, and the bytes after the last chunk as they were.
-Bytes EncodeRzip(const RzipAsRead& read, ByteSpan newData) {
+// The chunks of `newData`, and the bytes after the last chunk of `file` as they were.
+Bytes EncodeRzip(const RzipAsRead& read, ByteSpan file, ByteSpan newData) {
   const std::uint32_t chunkSize = read.chunkSize;
   Bytes bytes;
-  bytes.reserve(read.file.size());
-  bytes.assign(read.file.begin(), read.file.begin() + RzipHeaderSize);
+  bytes.reserve(file.size());
+  bytes.assign(file.begin(), file.begin() + RzipHeaderSize);
   PutLittleEndian32(bytes, 12, static_cast<std::uint32_t>(newData.size()));
   PutLittleEndian32(bytes, 16, static_cast<std::uint32_t>(std::uint64_t{newData.size()} >> 32));
-  Cursor stored(read.file, RzipHeaderSize, "whose chunks changed");  // walked whole by the load
+  Cursor stored(file, RzipHeaderSize, "whose chunks changed");  // walked whole by the load
   Deflater deflater(chunkSize);
   for (std::size_t at = 0; at < newData.size(); at += chunkSize) {
     const ByteSpan chunk = newData.subspan(at, std::min<std::size_t>(chunkSize, newData.size() - at));
@@ -87,8 +86,8 @@ Bytes EncodeRzip(const RzipAsRead& read, ByteSpan newData) {
       stored.Skip(stored.U32());
       const ByteSpan old = ByteSpan(read.data).subspan(at, std::min<std::size_t>(chunkSize, read.data.size() - at));
       if (std::ranges::equal(chunk, old)) {
-        bytes.insert(bytes.end(), read.file.begin() + static_cast<std::ptrdiff_t>(storedAt),
-                     read.file.begin() + static_cast<std::ptrdiff_t>(stored.at()));
+        bytes.insert(bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(storedAt),
+                     file.begin() + static_cast<std::ptrdiff_t>(stored.at()));
         continue;
       }
     }
@@ -97,7 +96,7 @@ Bytes EncodeRzip(const RzipAsRead& read, ByteSpan newData) {
     deflater.Append(chunk, bytes);
     PutLittleEndian32(bytes, sizeAt, static_cast<std::uint32_t>(bytes.size() - sizeAt - 4));
   }
-  bytes.insert(bytes.end(), read.file.begin() + static_cast<std::ptrdiff_t>(read.end), read.file.end());
+  bytes.insert(bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(read.end), file.end());
   return bytes;
 }
 
@@ -120,9 +119,10 @@ RamPlace LocateRzip(ByteSpan file) {
     at += size;
   }
   RamPlace inData = LocateUncompressed(data);
-  auto read = std::make_shared<const RzipAsRead>(RzipAsRead{Bytes(file.begin(), file.end()), data, chunkSize, rzip.at()});
-  return InDecoded(std::move(data), std::move(inData),
-                   [read = std::move(read)](ByteSpan newData) { return EncodeRzip(*read, newData); });
+  auto read = std::make_shared<const RzipAsRead>(RzipAsRead{data, chunkSize, rzip.at()});
+  return InDecoded(std::move(data), std::move(inData), [read = std::move(read)](ByteSpan given, ByteSpan newData) {
+    return EncodeRzip(*read, given, newData);
+  });
 }
 
 RamPlace Locate(ByteSpan file) { return StartsWith(file, RzipMagic) ? LocateRzip(file) : LocateUncompressed(file); }

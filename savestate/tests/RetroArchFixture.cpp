@@ -74,13 +74,6 @@ CorePlace MemBlock(ByteView state) {
 }
 
 std::size_t RamInCore(ByteView core) {
-  if (StartsWith(core, "NST\x1a")) {
-    // Stored raw: the tree decodes to itself. Newer cores add 8 bytes after the tree.
-    const Bytes tree(core.begin(), core.begin() + std::min<std::size_t>(core.size(), 8 + Read32(core, 4)));
-    const Decoded nestopia = ReadNestopia(tree);
-    Check(nestopia.bytes == tree, "the Nestopia core's RAM is packed");
-    return nestopia.ramOffset;
-  }
   if (StartsWith(core, "FCS")) return ReadFceux(Bytes(core.begin(), core.end())).ramOffset;
   if (StartsWith(core, "MST")) return RamInMesen(core);
   if (StartsWith(core, "NESS")) return RamInQuickNesCore(core);
@@ -121,7 +114,19 @@ Decoded ReadRetroArch(const Bytes& file) {
   Decoded decoded{StartsWith(file, RzipMagic) ? Unrzip(file, trailing) : file, 0};
   const CorePlace core =
       StartsWith(decoded.bytes, RastateMagic) ? MemBlock(decoded.bytes) : CorePlace{0, decoded.bytes.size()};
-  decoded.ramOffset = core.offset + RamInCore(ByteView(decoded.bytes).subspan(core.offset, core.size));
+  const ByteView coreBytes = ByteView(decoded.bytes).subspan(core.offset, core.size);
+  if (StartsWith(coreBytes, "NST\x1a")) {
+    // The Nestopia core's tree, its RAM unpacked where it was packed; newer cores add 8
+    // bytes after the tree.
+    const auto treeEnd = static_cast<std::ptrdiff_t>(core.offset + std::min<std::size_t>(core.size, 8 + Read32(coreBytes, 4)));
+    const auto treeAt = static_cast<std::ptrdiff_t>(core.offset);
+    const Decoded nestopia = ReadNestopia(Bytes(decoded.bytes.begin() + treeAt, decoded.bytes.begin() + treeEnd));
+    decoded.bytes.erase(decoded.bytes.begin() + treeAt, decoded.bytes.begin() + treeEnd);
+    decoded.bytes.insert(decoded.bytes.begin() + treeAt, nestopia.bytes.begin(), nestopia.bytes.end());
+    decoded.ramOffset = core.offset + nestopia.ramOffset;
+  } else {
+    decoded.ramOffset = core.offset + RamInCore(coreBytes);
+  }
   Append(decoded.bytes, trailing);
   return decoded;
 }
