@@ -67,10 +67,6 @@ const Variant AllVariants[] = {
        Append(core, RandomBytes(8, 81));
        return Rastate(core);
      }, ReadRetroArch},
-    {"RetroArch uncompressed, RASTATE, Nestopia core with its RAM packed to the same length", "game.state10", RetroArch,
-     true, [](const Bytes& ram) { return Rastate(Nestopia(ram, true)); }, ReadRetroArch},
-    {"RetroArch RZIP, RASTATE, Nestopia core with its RAM packed to the same length", "game.state11", RetroArch, true,
-     [](const Bytes& ram) { return Rzip(Rastate(Nestopia(ram, true))); }, ReadRetroArch},
     {"RetroArch uncompressed, RASTATE, FCEUmm core", "game.state4", RetroArch, false,
      [](const Bytes& ram) { return Rastate(FceummCore(ram)); }, ReadRetroArch},
     {"RetroArch uncompressed, RASTATE, Mesen core", "game.state5", RetroArch, false,

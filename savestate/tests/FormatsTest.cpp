@@ -114,6 +114,22 @@ TEST_P(EveryVariant, LoadShowsThePartyInRamAndSaveChangesOnlyItsFields) {
 INSTANTIATE_TEST_SUITE_P(Formats, EveryVariant, ::testing::ValuesIn(Variants().begin(), Variants().end()),
                          [](const auto& info) { return TestName(info.param.name); });
 
+// A RetroArch core whose RAM is packed, and packs again to the same length with the edited
+// party (a RAM of noise, which deflate stores): the core is rebuilt inside its block. Not
+// among the variants: with another party the length changes and the save is refused
+// (RefusedOnSave below), which no variant's save may be.
+// clang-format off
+const Variant PackedCoreRam[] = {
+    {"RetroArch uncompressed, RASTATE, Nestopia core with its RAM packed", "game.state", "a RetroArch savestate", true,
+     [](const Bytes& ram) { return Rastate(Nestopia(ram, true)); }, ReadRetroArch},
+    {"RetroArch RZIP, RASTATE, Nestopia core with its RAM packed", "game.state", "a RetroArch savestate", true,
+     [](const Bytes& ram) { return Rzip(Rastate(Nestopia(ram, true))); }, ReadRetroArch},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(PackedCoreRam, EveryVariant, ::testing::ValuesIn(PackedCoreRam),
+                         [](const auto& info) { return TestName(info.param.name); });
+
 // A file that a format claims but that makes no sense, or that is of a kind the editor
 // cannot edit safely: load and save refuse it, saying what it is, and change nothing.
 struct Refusal {
