@@ -84,8 +84,7 @@ void PatchTable(std::span<std::uint8_t, TableSpan> table, const std::vector<Fiel
 std::optional<SaveWay> SaveDecoded(SavestateFile& file, FoundParty& party, const std::vector<FieldWrite>& fields,
                                    const std::function<bool()>& stillAsRead) {
   Bytes& decoded = *party.place.decoded;
-  PatchTable(std::span(decoded).subspan(static_cast<std::size_t>(TableOffset(party.place))).first<TableSpan>(),
-             fields);
+  PatchTable(std::span(decoded).subspan(static_cast<std::size_t>(TableOffset(party.place))).first<TableSpan>(), fields);
   return RewriteFile(file, party.place.encode(party.file, decoded), stillAsRead);
 }
 

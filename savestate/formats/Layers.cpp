@@ -8,10 +8,8 @@ namespace savestate {
 RamPlace InPart(std::size_t at, std::size_t size, RamPlace inPart, Rebuild rebuild) {
   if (!inPart.decoded) return {at + inPart.offset, std::nullopt, {}};
   return {inPart.offset, std::move(inPart.decoded),
-          [encode = std::move(inPart.encode), rebuild = std::move(rebuild), at, size](ByteSpan given,
-                                                                                      ByteSpan decoded) {
-            return rebuild(given, encode(given.subspan(at, size), decoded));
-          }};
+          [encode = std::move(inPart.encode), rebuild = std::move(rebuild), at, size](
+              ByteSpan given, ByteSpan decoded) { return rebuild(given, encode(given.subspan(at, size), decoded)); }};
 }
 
 RamPlace InDecoded(Bytes decoded, RamPlace inDecoded, Encoder encode) {

@@ -75,8 +75,9 @@ RamPlace LocateCompressed(ByteSpan file) {
   }
   if (!IsState(gzip.data)) throw Unreadable("gzip-compressed data", "that holds no savestate the editor knows");
   RamPlace inState = LocateState(gzip.data);
-  return InDecoded(std::move(gzip.data), std::move(inState),
-                   [frame = std::move(gzip.frame)](ByteSpan, ByteSpan newState) { return WriteGzip(*frame, newState); });
+  return InDecoded(
+      std::move(gzip.data), std::move(inState),
+      [frame = std::move(gzip.frame)](ByteSpan, ByteSpan newState) { return WriteGzip(*frame, newState); });
 }
 
 RamPlace Locate(ByteSpan file) { return StartsWith(file, GzipMagic) ? LocateCompressed(file) : LocateState(file); }

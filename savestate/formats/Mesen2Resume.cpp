@@ -30,7 +30,9 @@ RamPlace Locate(ByteSpan file) {
   Bytes state = ZipEntryContent(*entry);
   RamPlace inState = Mesen2Format.locate(state);
   entry->data = {};  // the encoder keeps the entry's index and times, not a view of the file
-  Encoder encode = [entry = *entry](ByteSpan given, ByteSpan newState) { return ReplaceZipEntry(given, entry, newState); };
+  Encoder encode = [entry = *entry](ByteSpan given, ByteSpan newState) {
+    return ReplaceZipEntry(given, entry, newState);
+  };
   return InDecoded(std::move(state), std::move(inState), std::move(encode));
 }
 

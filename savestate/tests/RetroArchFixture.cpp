@@ -118,7 +118,8 @@ Decoded ReadRetroArch(const Bytes& file) {
   if (StartsWith(coreBytes, "NST\x1a")) {
     // The Nestopia core's tree, its RAM unpacked where it was packed; newer cores add 8
     // bytes after the tree.
-    const auto treeEnd = static_cast<std::ptrdiff_t>(core.offset + std::min<std::size_t>(core.size, 8 + Read32(coreBytes, 4)));
+    const auto treeEnd =
+        static_cast<std::ptrdiff_t>(core.offset + std::min<std::size_t>(core.size, 8 + Read32(coreBytes, 4)));
     const auto treeAt = static_cast<std::ptrdiff_t>(core.offset);
     const Decoded nestopia = ReadNestopia(Bytes(decoded.bytes.begin() + treeAt, decoded.bytes.begin() + treeEnd));
     decoded.bytes.erase(decoded.bytes.begin() + treeAt, decoded.bytes.begin() + treeEnd);
