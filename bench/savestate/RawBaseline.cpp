@@ -199,6 +199,17 @@ Bytes EncodeZipEntry(const Bytes& file, const Bytes& state) {
   return bytes;
 }
 
+// The open that a load and a save make alike: a statx of the name's type, the open, and a
+// statx of the descriptor's type, as the name may have been swapped between the two.
+int OpenChecked(const char* path, int flags) {
+  struct statx status;
+  Statx(AT_FDCWD, path, 0, STATX_TYPE, status);
+  const int descriptor = ::open(path, flags | O_CLOEXEC, 0666);
+  Check(descriptor >= 0, "open");
+  Statx(descriptor, "", AT_EMPTY_PATH, STATX_TYPE, status);
+  return descriptor;
+}
+
 void WriteFromTable(int descriptor, const Table& table, int position, std::size_t width) {
   const std::size_t index = static_cast<std::size_t>(position - TableFirstPosition);
   Check(::pwrite(descriptor, table.data() + index, width, Offset(position)) == static_cast<ssize_t>(width), "pwrite");
@@ -207,11 +218,7 @@ void WriteFromTable(int descriptor, const Table& table, int position, std::size_
 }  // namespace
 
 void RawLoad(const char* path, Table& table) {
-  struct statx status;
-  Statx(AT_FDCWD, path, 0, STATX_TYPE, status);
-  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
-  Check(descriptor >= 0, "open");
-  Statx(descriptor, "", AT_EMPTY_PATH, STATX_TYPE, status);
+  const int descriptor = OpenChecked(path, O_RDONLY);
   std::uint8_t header[16];
   Check(::pread(descriptor, header, sizeof header, 0) >= 0, "pread");
   Check(::pread(descriptor, table.data(), table.size(), Offset(TableFirstPosition)) >= 0, "pread");
@@ -219,11 +226,9 @@ void RawLoad(const char* path, Table& table) {
 }
 
 void RawSave(const char* path, const Table& table) {
-  struct statx status;
-  Statx(AT_FDCWD, path, 0, STATX_TYPE, status);
-  const int bytePass = OpenReadWrite(path);
-  Statx(bytePass, "", AT_EMPTY_PATH, STATX_TYPE, status);
+  const int bytePass = OpenChecked(path, O_RDWR | O_CREAT);
   Check(::flock(bytePass, LOCK_EX) == 0, "flock");
+  struct statx status;
   constexpr unsigned Version = STATX_INO | STATX_SIZE | STATX_CTIME;
   Statx(bytePass, "", AT_EMPTY_PATH, Version, status);
   std::uint8_t header[16];

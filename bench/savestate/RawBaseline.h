@@ -44,9 +44,10 @@ void RawLoadDecoded(const BenchFile& file, Table& table);
 // Its save at the least, as a correct replacement of the file makes it: an open and a lock of
 // the file, a statx of its size, owner and mode, one pread of the whole file; the decode of
 // each layer, the table put into the data, the encode of each layer; a temporary file beside
-// it given the mode (the owner is the user's already) and the extended attributes (flistxattr finds none), its space
-// reserved, written with one pwrite, flushed and closed; the rename over the file, the
-// folder flushed, the lock's close; then the reload of RawLoadDecoded.
+// it given the mode (the owner is the user's already) and the extended attributes
+// (flistxattr finds none), its space reserved, written with one pwrite, flushed and closed;
+// the rename over the file, the folder flushed, the lock's close; then the reload of
+// RawLoadDecoded.
 void RawSaveDecoded(const BenchFile& file, const Table& table);
 
 }  // namespace bench
